@@ -1,0 +1,172 @@
+#include "platform/resources/Resources.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/World.h"
+#include "platform/template/Template.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace sq
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr size_t MAX_RESOURCE_BYTES = 16u << 20;
+constexpr int MAX_RESOURCE_DEPTH = 128;
+
+fs::path ExecutableDir()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = '\0';
+    return fs::path(buf).parent_path();
+}
+} // namespace
+
+Resources::Resources() : m_root(DefaultRoot()) {}
+Resources::~Resources() = default;
+
+fs::path Resources::DefaultRoot()
+{
+    if (const char* env = std::getenv("SQ_ASSETS_DIR"); env && *env)
+        return fs::path(env);
+    // An installed or copied build keeps its assets beside it; a build tree uses the sources'.
+    fs::path dir = ExecutableDir();
+    for (int i = 0; i < 4 && !dir.empty(); ++i, dir = dir.parent_path())
+        if (fs::is_directory(dir / "assets") && fs::exists(dir / "assets" / "Scenes"))
+            return dir / "assets";
+#ifdef SQ_ASSETS_DIR
+    return fs::path(SQ_ASSETS_DIR);
+#else
+    return fs::path("assets");
+#endif
+}
+
+fs::path Resources::Resolve(const std::string& path, const std::string& ext) const
+{
+    // Resource paths are plain relative names: no absolute paths, no "..", no NUL.
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+        return {};
+    fs::path rel(path + ext);
+    for (const auto& part : rel)
+        if (part == ".." || part == ".")
+            return {};
+    fs::path full = m_root / rel;
+    std::error_code ec;
+    if (!fs::is_regular_file(full, ec))
+        return {};
+    return full;
+}
+
+std::optional<std::string> Resources::ReadText(const std::string& path, const std::string& ext) const
+{
+    fs::path file = Resolve(path, ext);
+    if (file.empty())
+        return std::nullopt;
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (ec || size > MAX_RESOURCE_BYTES)
+    {
+        Log::Error(file.string() + ": too large to load");
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::optional<nlohmann::json> Resources::LoadJson(const std::string& path)
+{
+    auto text = ReadText(path, ".json");
+    if (!text)
+        return std::nullopt;
+    int depth = 0;
+    bool tooDeep = false;
+    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&) {
+        if (ev == nlohmann::json::parse_event_t::object_start || ev == nlohmann::json::parse_event_t::array_start)
+            if (d > MAX_RESOURCE_DEPTH)
+                tooDeep = true;
+        depth = d;
+        return !tooDeep;
+    };
+    try
+    {
+        nlohmann::json doc = nlohmann::json::parse(*text, cb, true, false);
+        if (tooDeep)
+        {
+            ReportError(path, (m_root / (path + ".json")).string() + ": nested too deeply");
+            return std::nullopt;
+        }
+        return doc;
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        ReportError(path, (m_root / (path + ".json")).string() + ": invalid JSON: " + e.what());
+        return std::nullopt;
+    }
+}
+
+void Resources::ReportError(const std::string& path, const std::string& error)
+{
+    Log::Error(error.empty() ? path + ": could not be loaded" : error);
+}
+
+const Template* Resources::LoadTemplate(World& world, const std::string& path)
+{
+    return LoadTemplateFile(world, path, false);
+}
+
+const Template* Resources::LoadScene(World& world, const std::string& name)
+{
+    return LoadTemplateFile(world, "Scenes/" + name, true);
+}
+
+const Template* Resources::LoadTemplateFile(World& world, const std::string& path, bool sceneFile)
+{
+    if (auto it = m_templates.find(path); it != m_templates.end())
+        return it->second.get();
+    if (m_failed.count(path))
+        return nullptr;
+    for (const auto& l : m_loading)
+        if (l == path)
+        {
+            Log::Error(path + ": template includes itself");
+            return nullptr;
+        }
+    auto doc = LoadJson(path);
+    if (!doc)
+    {
+        if (!Exists(path, ".json"))
+            Log::Error(path + ": no such resource");
+        m_failed[path] = true;
+        return nullptr;
+    }
+    m_loading.push_back(path);
+    std::string error;
+    auto tpl = TemplateLoader::Load(world, path, (m_root / (path + ".json")).string(), *doc, sceneFile, error);
+    m_loading.pop_back();
+    if (!tpl)
+    {
+        Log::Error(error);
+        m_failed[path] = true;
+        return nullptr;
+    }
+    const Template* raw = tpl.get();
+    m_templates[path] = std::move(tpl);
+    return raw;
+}
+
+void Resources::ClearCache()
+{
+    m_templates.clear();
+    m_failed.clear();
+    m_assets.clear();
+}
+} // namespace sq

@@ -1,0 +1,77 @@
+#pragma once
+// Packaged resources, loaded by path from the assets directory ("Levels/Level7", "Sounds/gem").
+// Paths are confined to the assets directory. Templates and data assets are cached per world.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+namespace sq
+{
+class Template;
+class World;
+
+class Resources
+{
+public:
+    Resources();
+    ~Resources();
+
+    // The process-wide assets directory: $SQ_ASSETS_DIR, else "assets" beside the executable's
+    // parent folders, else the source tree's.
+    static std::filesystem::path DefaultRoot();
+    void SetRoot(const std::filesystem::path& root) { m_root = root; }
+    const std::filesystem::path& Root() const { return m_root; }
+
+    // The file of resource `path` with extension `ext` (".json"); empty when the path is not
+    // a plain relative resource path or the file does not exist.
+    std::filesystem::path Resolve(const std::string& path, const std::string& ext) const;
+    bool Exists(const std::string& path, const std::string& ext) const { return !Resolve(path, ext).empty(); }
+    std::optional<std::string> ReadText(const std::string& path, const std::string& ext) const;
+
+    // A template by path, loaded and cached on first use; null after an error (logged once).
+    const Template* LoadTemplate(World& world, const std::string& path);
+    const Template* LoadScene(World& world, const std::string& name);
+
+    // A data asset of type T: T::Read(const nlohmann::json&, T&, std::string& error) -> bool.
+    // Null when missing or bad (logged); cached either way.
+    template <class T> const T* LoadAsset(const std::string& path)
+    {
+        auto key = std::make_pair(std::type_index(typeid(T)), path);
+        auto it = m_assets.find(key);
+        if (it != m_assets.end())
+            return static_cast<const T*>(it->second.get());
+        std::shared_ptr<void> value;
+        if (auto doc = LoadJson(path))
+        {
+            auto asset = std::make_shared<T>();
+            std::string error;
+            if (T::Read(*doc, *asset, error))
+                value = asset;
+            else
+                ReportError(path, error);
+        }
+        m_assets[key] = value;
+        return static_cast<const T*>(value.get());
+    }
+    // Parsed JSON of a resource, with a size cap and a nesting cap; errors are logged.
+    std::optional<nlohmann::json> LoadJson(const std::string& path);
+    void ClearCache();
+
+private:
+    const Template* LoadTemplateFile(World& world, const std::string& path, bool sceneFile);
+    void ReportError(const std::string& path, const std::string& error);
+
+    std::filesystem::path m_root;
+    std::map<std::string, std::unique_ptr<Template>> m_templates;
+    std::map<std::string, bool> m_failed;
+    std::vector<std::string> m_loading; // for nested-template cycles
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> m_assets;
+};
+} // namespace sq

@@ -1,0 +1,124 @@
+#pragma once
+// The component base. Lifecycle, in the order the engine calls it:
+//   Awake        once, when the component's object is first active in the hierarchy
+//   OnEnable     each time the component becomes enabled while its object is active
+//   Start        once, at the start of the first frame update after it was first enabled
+//   FixedUpdate  every physics step (0.02 s of game time), only if UseFixedUpdate()
+//   Update       every frame, only if UseUpdate()
+//   LateUpdate   every frame after tweens and routines, only if UseLateUpdate()
+//   OnDisable    when disabled, when its object leaves the active hierarchy, or before OnDestroy
+//   OnDestroy    once, at the end of the frame in which its object was destroyed (if it was awoken)
+// OnTriggerEnter is called when a trigger contact begins between a volume on this object and another.
+
+#include "platform/scene/Fields.h"
+#include "platform/scene/Ref.h"
+
+#include <memory>
+#include <string>
+
+namespace sq
+{
+class SceneObject;
+class Transform;
+class TriggerVolume;
+class World;
+class Routine;
+class RoutineHandle;
+
+class Component
+{
+public:
+    Component() = default;
+    Component(const Component& o) : m_enabled(o.m_enabled), m_calls(o.m_calls) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    // Name used by templates ("type") and logs.
+    virtual const char* TypeName() const = 0;
+    // Copy for instantiation; references are remapped afterwards through Fields().
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    // Lists the template-settable values and references.
+    virtual void Fields(FieldVisitor& v) {}
+
+    // Called once when the object first becomes active.
+    virtual void Awake() {}
+    // Called each time the component becomes enabled and active.
+    virtual void OnEnable() {}
+    // Called once before the first Update after enabling.
+    virtual void Start() {}
+    // Called every frame while enabled and active (after UseUpdate()).
+    virtual void Update() {}
+    // Called every physics step while enabled and active (after UseFixedUpdate()).
+    virtual void FixedUpdate() {}
+    // Called every frame after tweens and routines (after UseLateUpdate()).
+    virtual void LateUpdate() {}
+    // Called when the component stops being enabled and active.
+    virtual void OnDisable() {}
+    // Called once when the component is destroyed, if it was awoken.
+    virtual void OnDestroy() {}
+    // Called when a trigger volume of this object starts touching `other`.
+    virtual void OnTriggerEnter(TriggerVolume& other) {}
+    // Called on every live component when the application is paused (true) or resumed (false).
+    virtual void OnApplicationPause(bool paused) {}
+    // Called on every live component once, when the application is about to quit.
+    virtual void OnApplicationQuit() {}
+    // Called when the host sends a message to this component's object by name.
+    virtual void OnHostMessage(const std::string& method, const std::string& arg) {}
+
+    SceneObject* Object() const { return m_object; }
+    Transform& transform() const;
+    World& world() const;
+    const std::string& Name() const;
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    bool Awoken() const { return m_awoken; }
+
+    // Timed routine bound to this component's object: stops when the object is deactivated or destroyed.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopAllRoutines();
+
+    LifeBlock* LifeBlockOf() const { return m_life.Block(); }
+
+    enum CallMask : uint8_t
+    {
+        CALL_UPDATE = 1,
+        CALL_FIXED_UPDATE = 2,
+        CALL_LATE_UPDATE = 4
+    };
+
+protected:
+    // Per-frame calls are opt-in; ask for them in the constructor.
+    void UseUpdate() { m_calls |= CALL_UPDATE; }
+    void UseFixedUpdate() { m_calls |= CALL_FIXED_UPDATE; }
+    void UseLateUpdate() { m_calls |= CALL_LATE_UPDATE; }
+
+private:
+    friend class SceneObject;
+    friend class World;
+
+    SceneObject* m_object = nullptr;
+    Lifetime m_life;
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_live = false; // OnEnable delivered and OnDisable pending
+    bool m_destroyed = false;
+    uint8_t m_calls = 0;
+    int m_slot[3] = {-1, -1, -1}; // index in the world's call lists
+};
+
+// CRTP helper: fills in TypeName and Clone. Declare components as
+//   class Foo : public ComponentT<Foo> { public: static constexpr const char* TYPE = "Foo"; ... };
+template <class Derived, class Base = Component> class ComponentT : public Base
+{
+public:
+    using Base::Base;
+    const char* TypeName() const override { return Derived::TYPE; }
+    std::unique_ptr<Component> Clone() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+} // namespace sq

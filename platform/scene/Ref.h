@@ -1,0 +1,110 @@
+#pragma once
+// Handles that know when their target is gone. Scenes own objects and objects own components;
+// everything else holds a Ref, which reads as null once the target has been destroyed.
+
+#include <cstdint>
+#include <type_traits>
+
+namespace sq
+{
+struct LifeBlock
+{
+    uint32_t refs = 0;
+    bool alive = true;
+};
+
+// Embedded in every scene object and component; hands out the shared life block.
+class Lifetime
+{
+public:
+    Lifetime() = default;
+    Lifetime(const Lifetime&) {} // a copy is a new life
+    Lifetime& operator=(const Lifetime&) { return *this; }
+    ~Lifetime() { Kill(); }
+
+    LifeBlock* Block() const
+    {
+        if (!m_block)
+            m_block = new LifeBlock();
+        return m_block;
+    }
+    void Kill()
+    {
+        if (!m_block)
+            return;
+        m_block->alive = false;
+        if (m_block->refs == 0)
+            delete m_block;
+        m_block = nullptr;
+    }
+
+private:
+    mutable LifeBlock* m_block = nullptr;
+};
+
+template <class T> class Ref
+{
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) { Reset(target); }
+    Ref(const Ref& o) : m_ptr(o.m_ptr), m_block(o.m_block) { Acquire(); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : m_ptr(o.RawUnchecked()), m_block(o.BlockUnchecked())
+    {
+        Acquire();
+    }
+    Ref& operator=(const Ref& o)
+    {
+        if (this != &o)
+        {
+            Release();
+            m_ptr = o.m_ptr;
+            m_block = o.m_block;
+            Acquire();
+        }
+        return *this;
+    }
+    Ref& operator=(T* target)
+    {
+        Reset(target);
+        return *this;
+    }
+    ~Ref() { Release(); }
+
+    void Reset(T* target = nullptr)
+    {
+        Release();
+        m_ptr = target;
+        m_block = target ? target->LifeBlockOf() : nullptr;
+        Acquire();
+    }
+
+    T* Get() const { return (m_block && m_block->alive) ? m_ptr : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    bool operator==(const T* p) const { return Get() == p; }
+
+    T* RawUnchecked() const { return m_ptr; }
+    LifeBlock* BlockUnchecked() const { return m_block; }
+
+private:
+    void Acquire()
+    {
+        if (m_block)
+            ++m_block->refs;
+    }
+    void Release()
+    {
+        if (m_block && --m_block->refs == 0 && !m_block->alive)
+            delete m_block;
+        m_block = nullptr;
+        m_ptr = nullptr;
+    }
+
+    T* m_ptr = nullptr;
+    LifeBlock* m_block = nullptr;
+};
+} // namespace sq

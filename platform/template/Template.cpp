@@ -1,0 +1,509 @@
+#include "platform/template/Template.h"
+
+#include "platform/resources/Resources.h"
+#include "platform/scene/World.h"
+#include "platform/template/ComponentRegistry.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace sq
+{
+using nlohmann::json;
+
+ComponentRegistry& ComponentRegistry::Get()
+{
+    static ComponentRegistry registry;
+    return registry;
+}
+
+void ComponentRegistry::Register(const std::string& type, Factory factory) { m_factories[type] = factory; }
+
+std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) const
+{
+    auto it = m_factories.find(type);
+    return it == m_factories.end() ? nullptr : it->second();
+}
+
+SceneObject* Template::Instantiate(World& world, Transform* parent) const
+{
+    SceneObject* proto = Prototype();
+    return proto ? world.Instantiate(*proto, parent, false) : nullptr;
+}
+
+std::vector<SceneObject*> Template::InstantiateInto(World& world, Scene& scene) const
+{
+    std::vector<const SceneObject*> originals(m_roots.begin(), m_roots.end());
+    return world.InstantiateRoots(originals, &scene);
+}
+
+namespace
+{
+struct LoadError
+{
+    std::string message;
+};
+
+struct PendingRef
+{
+    std::string path;
+    std::string where; // object path and field for the error line
+    bool isObject;
+    Ref<SceneObject>* objectRef;
+    ComponentRefSlot slot;
+};
+
+struct LoadContext
+{
+    World& world;
+    std::string file;
+    std::vector<SceneObject*> tops; // the roots the reference paths start from
+    bool sceneFile;
+    std::vector<PendingRef> refs;
+    std::vector<SceneObject*> created; // roots of everything built, for clean-up on failure
+};
+
+[[noreturn]] void Fail(const LoadContext& ctx, const std::string& objectPath, const std::string& what)
+{
+    throw LoadError{ctx.file + ": " + (objectPath.empty() ? std::string("<root>") : objectPath) + ": " + what};
+}
+
+bool IsNumber(const json& j) { return j.is_number(); }
+
+class JsonFieldReader : public FieldVisitor
+{
+public:
+    JsonFieldReader(LoadContext& ctx, const json& obj, std::string objectPath, std::string type)
+        : m_ctx(ctx), m_obj(obj), m_objectPath(std::move(objectPath)), m_type(std::move(type))
+    {
+    }
+
+    void Value(const char* name, bool& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            if (!j->is_boolean())
+                Bad(name, "expected true or false");
+            v = j->get<bool>();
+        }
+    }
+    void Value(const char* name, int& v) override
+    {
+        if (const json* j = Get(name))
+            v = ReadInt(name, *j);
+    }
+    void Value(const char* name, float& v) override
+    {
+        if (const json* j = Get(name))
+            v = ReadFloat(name, *j);
+    }
+    void Value(const char* name, std::string& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            if (!j->is_string())
+                Bad(name, "expected a string");
+            v = j->get<std::string>();
+        }
+    }
+    void Value(const char* name, Vector2& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            auto a = ReadFloats(name, *j, 2, 2);
+            v = {a[0], a[1]};
+        }
+    }
+    void Value(const char* name, Vector3& v) override
+    {
+        if (const json* j = Get(name))
+            v = ReadVec3(name, *j);
+    }
+    void Value(const char* name, Quaternion& v) override
+    {
+        if (const json* j = Get(name))
+            v = Euler(ReadVec3(name, *j));
+    }
+    void Value(const char* name, Color& v) override
+    {
+        if (const json* j = Get(name))
+            v = ReadColor(name, *j);
+    }
+    void Value(const char* name, std::vector<int>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+                v.push_back(ReadInt(name, e));
+        }
+    }
+    void Value(const char* name, std::vector<float>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+                v.push_back(ReadFloat(name, e));
+        }
+    }
+    void Value(const char* name, std::vector<std::string>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+            {
+                if (!e.is_string())
+                    Bad(name, "expected an array of strings");
+                v.push_back(e.get<std::string>());
+            }
+        }
+    }
+    void Value(const char* name, std::vector<Vector3>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+                v.push_back(ReadVec3(name, e));
+        }
+    }
+    void ObjectRef(const char* name, Ref<SceneObject>& ref) override
+    {
+        if (const json* j = Get(name))
+            AddRef(name, *j, true, &ref, {});
+    }
+    void ObjectRefList(const char* name, std::vector<Ref<SceneObject>>& refs) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            refs.assign(j->size(), Ref<SceneObject>());
+            for (size_t i = 0; i < j->size(); ++i)
+                AddRef(name, (*j)[i], true, &refs[i], {});
+        }
+    }
+    void ComponentRef(const char* name, ComponentRefSlot slot) override
+    {
+        if (const json* j = Get(name))
+            AddRef(name, *j, false, nullptr, slot);
+    }
+    void ComponentRefList(const char* name, ComponentRefListSlot slot) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            slot.resize(slot.list, j->size());
+            for (size_t i = 0; i < j->size(); ++i)
+                AddRef(name, (*j)[i], false, nullptr, slot.at(slot.list, i));
+        }
+    }
+
+    void CheckUnknown() const
+    {
+        for (auto it = m_obj.begin(); it != m_obj.end(); ++it)
+            if (it.key() != "type" && !m_seen.count(it.key()))
+                Fail(m_ctx, m_objectPath, m_type + "." + it.key() + ": unknown field");
+    }
+
+private:
+    const json* Get(const char* name)
+    {
+        m_seen.insert(name);
+        auto it = m_obj.find(name);
+        return it == m_obj.end() ? nullptr : &*it;
+    }
+    [[noreturn]] void Bad(const char* name, const std::string& what) const
+    {
+        Fail(m_ctx, m_objectPath, m_type + "." + name + ": " + what);
+    }
+    void RequireArray(const char* name, const json& j) const
+    {
+        if (!j.is_array())
+            Bad(name, "expected an array");
+    }
+    int ReadInt(const char* name, const json& j) const
+    {
+        if (j.is_number_integer() || j.is_number_unsigned())
+        {
+            if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+                Bad(name, "integer out of range");
+            int64_t v = j.get<int64_t>();
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+                Bad(name, "integer out of range");
+            return static_cast<int>(v);
+        }
+        Bad(name, "expected an integer");
+    }
+    float ReadFloat(const char* name, const json& j) const
+    {
+        if (!IsNumber(j))
+            Bad(name, "expected a number");
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
+            Bad(name, "number out of range");
+        return static_cast<float>(d);
+    }
+    std::vector<float> ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
+    {
+        if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
+            Bad(name, "expected an array of " + std::to_string(minCount) +
+                          (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
+        std::vector<float> out;
+        for (const auto& e : j)
+            out.push_back(ReadFloat(name, e));
+        return out;
+    }
+    Vector3 ReadVec3(const char* name, const json& j) const
+    {
+        auto a = ReadFloats(name, j, 3, 3);
+        return {a[0], a[1], a[2]};
+    }
+    Color ReadColor(const char* name, const json& j) const
+    {
+        if (j.is_string())
+        {
+            std::string s = j.get<std::string>();
+            if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
+            {
+                auto byte = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
+                return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
+            }
+            Bad(name, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+        }
+        auto a = ReadFloats(name, j, 3, 4);
+        return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
+    }
+    void AddRef(const char* name, const json& j, bool isObject, Ref<SceneObject>* objectRef, ComponentRefSlot slot)
+    {
+        if (j.is_null())
+            return;
+        if (!j.is_string())
+            Bad(name, "expected an object path");
+        m_ctx.refs.push_back({j.get<std::string>(), m_objectPath + ": " + m_type + "." + name, isObject, objectRef, slot});
+    }
+
+    LoadContext& m_ctx;
+    const json& m_obj;
+    std::string m_objectPath;
+    std::string m_type;
+    std::set<std::string> m_seen;
+};
+
+const std::set<std::string> NODE_KEYS = {"name", "active", "layer", "tag", "position", "rotation",
+                                         "scale", "components", "children", "template"};
+
+void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const std::string& objectPath,
+                     bool overrideExisting)
+{
+    if (!list.is_array())
+        Fail(ctx, objectPath, "components: expected an array");
+    for (const auto& entry : list)
+    {
+        if (!entry.is_object())
+            Fail(ctx, objectPath, "components: expected an object per component");
+        auto t = entry.find("type");
+        if (t == entry.end() || !t->is_string())
+            Fail(ctx, objectPath, "components: missing \"type\"");
+        std::string type = t->get<std::string>();
+        Component* target = nullptr;
+        if (overrideExisting)
+            for (const auto& c : o->Components())
+                if (type == c->TypeName())
+                {
+                    target = c.get();
+                    break;
+                }
+        if (!target)
+        {
+            std::unique_ptr<Component> c = ComponentRegistry::Get().Create(type);
+            if (!c)
+                Fail(ctx, objectPath, "components: unknown component type \"" + type + "\"");
+            target = o->AddComponent(std::move(c));
+        }
+        JsonFieldReader reader(ctx, entry, objectPath, type);
+        target->Fields(reader);
+        reader.CheckUnknown();
+    }
+}
+
+void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const std::string& objectPath)
+{
+    for (auto it = node.begin(); it != node.end(); ++it)
+        if (!NODE_KEYS.count(it.key()))
+            Fail(ctx, objectPath, it.key() + ": unknown key");
+    // The basics reuse the field reader so their errors read the same way.
+    JsonFieldReader reader(ctx, node, objectPath, "object");
+    bool active = o->ActiveSelf();
+    reader.Value("active", active);
+    o->SetActive(active);
+    reader.Value("layer", o->layer);
+    if (o->layer < 0 || o->layer > 31)
+        Fail(ctx, objectPath, "object.layer: expected 0 to 31");
+    reader.Value("tag", o->tag);
+    Vector3 p = o->transform.LocalPosition();
+    reader.Value("position", p);
+    o->transform.SetLocalPosition(p);
+    if (node.contains("rotation"))
+    {
+        Quaternion q;
+        reader.Value("rotation", q);
+        o->transform.SetLocalRotation(q);
+    }
+    Vector3 s = o->transform.LocalScale();
+    reader.Value("scale", s);
+    o->transform.SetLocalScale(s);
+}
+
+SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, const std::string& parentPath)
+{
+    if (!node.is_object())
+        Fail(ctx, parentPath, "children: expected an object per child");
+    std::string name = "Object";
+    if (auto n = node.find("name"); n != node.end())
+    {
+        if (!n->is_string())
+            Fail(ctx, parentPath, "name: expected a string");
+        name = n->get<std::string>();
+    }
+    SceneObject* o = nullptr;
+    std::string objectPath;
+    if (auto t = node.find("template"); t != node.end())
+    {
+        if (!t->is_string())
+            Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name, "template: expected a resource path");
+        std::string sub = t->get<std::string>();
+        const Template* tpl = ctx.world.resources().LoadTemplate(ctx.world, sub);
+        if (!tpl || !tpl->Prototype())
+            Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,
+                 "template: \"" + sub + "\" could not be loaded");
+        if (parent)
+            o = ctx.world.Instantiate(*tpl->Prototype(), &parent->transform, false);
+        else
+            o = ctx.world.InstantiateRoots({tpl->Prototype()}, ctx.world.PrototypeScene()).front();
+        if (node.contains("name"))
+            o->name = name;
+        objectPath = parentPath.empty() ? o->name : parentPath + "/" + o->name;
+        if (!parent)
+            ctx.created.push_back(o);
+        ApplyNodeBasics(ctx, o, node, objectPath);
+        if (auto c = node.find("components"); c != node.end())
+            ApplyComponents(ctx, o, *c, objectPath, true);
+    }
+    else
+    {
+        if (parent)
+        {
+            o = ctx.world.CreatePrototype(name);
+            o->transform.SetParent(&parent->transform, false);
+        }
+        else
+        {
+            o = ctx.world.CreatePrototype(name);
+            ctx.created.push_back(o);
+        }
+        objectPath = parentPath.empty() ? name : parentPath + "/" + name;
+        ApplyNodeBasics(ctx, o, node, objectPath);
+        if (auto c = node.find("components"); c != node.end())
+            ApplyComponents(ctx, o, *c, objectPath, false);
+    }
+    if (auto ch = node.find("children"); ch != node.end())
+    {
+        if (!ch->is_array())
+            Fail(ctx, objectPath, "children: expected an array");
+        for (const auto& child : *ch)
+            BuildNode(ctx, child, o, objectPath);
+    }
+    return o;
+}
+
+SceneObject* ResolvePath(const LoadContext& ctx, const std::string& path)
+{
+    if (!ctx.sceneFile)
+    {
+        SceneObject* root = ctx.tops.front();
+        if (path.empty() || path == ".")
+            return root;
+        Transform* t = root->transform.Find(path);
+        return t ? t->Owner() : nullptr;
+    }
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (SceneObject* top : ctx.tops)
+        if (top->name == first)
+        {
+            if (slash == std::string::npos)
+                return top;
+            if (Transform* t = top->transform.Find(path.substr(slash + 1)))
+                return t->Owner();
+        }
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<Template> TemplateLoader::Load(World& world, const std::string& path, const std::string& file,
+                                               const json& doc, bool sceneFile, std::string& error)
+{
+    LoadContext ctx{world, file, {}, sceneFile, {}, {}};
+    try
+    {
+        if (sceneFile)
+        {
+            if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+                Fail(ctx, "", "objects: expected { \"objects\": [ ... ] }");
+            for (const auto& node : doc["objects"])
+                ctx.tops.push_back(BuildNode(ctx, node, nullptr, ""));
+        }
+        else
+        {
+            if (!doc.is_object())
+                Fail(ctx, "", "expected an object at the top");
+            ctx.tops.push_back(BuildNode(ctx, doc, nullptr, ""));
+        }
+        // Reference paths are relative to the top of the file; in a template the root's own name
+        // is not part of them.
+        for (auto& r : ctx.refs)
+        {
+            SceneObject* target = ResolvePath(ctx, r.path);
+            if (!target)
+                throw LoadError{file + ": " + r.where + ": no object at \"" + r.path + "\""};
+            if (r.isObject)
+                r.objectRef->Reset(target);
+            else
+            {
+                bool ok = false;
+                for (const auto& c : target->Components())
+                    if (r.slot.set(r.slot.ref, c.get()))
+                    {
+                        ok = true;
+                        break;
+                    }
+                if (!ok)
+                    throw LoadError{file + ": " + r.where + ": \"" + r.path + "\" has no component of the field's type"};
+            }
+        }
+    }
+    catch (const LoadError& e)
+    {
+        error = e.message;
+        for (SceneObject* o : ctx.created)
+            world.DestroyImmediate(o);
+        return nullptr;
+    }
+    catch (const std::exception& e)
+    {
+        error = file + ": " + e.what();
+        for (SceneObject* o : ctx.created)
+            world.DestroyImmediate(o);
+        return nullptr;
+    }
+    return std::make_unique<Template>(path, ctx.tops);
+}
+} // namespace sq

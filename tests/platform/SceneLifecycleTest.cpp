@@ -1,0 +1,155 @@
+#include "platform/physics/TriggerVolume.h"
+#include "platform/scene/World.h"
+#include "platform/template/ComponentRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace sq;
+
+namespace
+{
+std::vector<std::string> g_calls;
+
+class Counting : public ComponentT<Counting>
+{
+public:
+    static constexpr const char* TYPE = "Counting";
+    Counting() { UseUpdate(); UseFixedUpdate(); UseLateUpdate(); }
+    std::string tagName = "c";
+    int updates = 0, fixedUpdates = 0, triggers = 0;
+    Ref<SceneObject> other;
+    void Fields(FieldVisitor& v) override { v.Field("tagName", tagName); v.Field("other", other); }
+    void Awake() override { g_calls.push_back(tagName + ":Awake"); }
+    void OnEnable() override { g_calls.push_back(tagName + ":OnEnable"); }
+    void Start() override { g_calls.push_back(tagName + ":Start"); }
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void OnDisable() override { g_calls.push_back(tagName + ":OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(tagName + ":OnDestroy"); }
+    void OnTriggerEnter(TriggerVolume&) override { ++triggers; }
+};
+SQ_REGISTER_COMPONENT(Counting)
+
+struct Fixture : ::testing::Test
+{
+    World world;
+    Fixture()
+    {
+        world.MakeCurrent();
+        world.CreateScene("Main");
+        g_calls.clear();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            world.Frame(1.0f / 60.0f);
+    }
+};
+} // namespace
+
+TEST_F(Fixture, LifecycleRunsInOrderAndDestructionIsDeferred)
+{
+    SceneObject* o = world.CreateObject("A");
+    auto* c = o->AddComponent<Counting>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c:Awake", "c:OnEnable"}));
+    Frames(1);
+    EXPECT_EQ(g_calls.back(), "c:Start");
+    EXPECT_EQ(c->updates, 1);
+    o->SetActive(false);
+    Frames(2);
+    EXPECT_EQ(c->updates, 1);
+    o->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(c->updates, 2);
+    Ref<Counting> ref(c);
+    world.Destroy(o);
+    EXPECT_TRUE(ref); // still there until the frame ends
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g_calls.back(), "c:OnDestroy");
+    EXPECT_EQ(*(g_calls.end() - 2), "c:OnDisable");
+}
+
+TEST_F(Fixture, FixedStepsFollowGameTime)
+{
+    SceneObject* o = world.CreateObject("A");
+    auto* c = o->AddComponent<Counting>();
+    Frames(60); // one second at 60 fps: fifty 0.02 s steps
+    EXPECT_EQ(c->fixedUpdates, 50);
+    world.time.timeScale = 0.0f;
+    Frames(10);
+    EXPECT_EQ(c->fixedUpdates, 50);
+}
+
+TEST_F(Fixture, InstantiateRemapsInternalReferencesOnly)
+{
+    SceneObject* outside = world.CreateObject("Outside");
+    SceneObject* root = world.CreateObject("Root");
+    SceneObject* child = world.CreateObject("Child");
+    child->transform.SetParent(&root->transform, false);
+    auto* rc = root->AddComponent<Counting>();
+    rc->other = child;
+    auto* cc = child->AddComponent<Counting>();
+    cc->other = outside;
+    SceneObject* copy = world.Instantiate(*root);
+    auto* copyRc = copy->GetComponent<Counting>();
+    ASSERT_NE(copyRc, nullptr);
+    EXPECT_EQ(copyRc->other.Get(), copy->transform.GetChild(0)->Owner());
+    EXPECT_EQ(copy->transform.GetChild(0)->Owner()->GetComponent<Counting>()->other.Get(), outside);
+}
+
+TEST_F(Fixture, RoutinesWaitGameTimeAndDieWithTheirObject)
+{
+    SceneObject* o = world.CreateObject("A");
+    auto* c = o->AddComponent<Counting>();
+    int stage = 0;
+    auto routine = [](int& s) -> Routine {
+        s = 1;
+        co_await WaitSeconds{0.5f};
+        s = 2;
+        co_await WaitFrame{};
+        s = 3;
+    };
+    c->StartRoutine(routine(stage));
+    EXPECT_EQ(stage, 1);
+    Frames(29);
+    EXPECT_EQ(stage, 1);
+    Frames(1);
+    EXPECT_EQ(stage, 2);
+    Frames(1);
+    EXPECT_EQ(stage, 3);
+    EXPECT_EQ(world.RoutineCount(), 0u);
+
+    int s2 = 0;
+    c->StartRoutine(routine(s2));
+    o->SetActive(false);
+    Frames(60);
+    EXPECT_EQ(s2, 1);
+    EXPECT_EQ(world.RoutineCount(), 0u);
+}
+
+TEST_F(Fixture, TriggerContactBeginsOncePerPairAndHonoursLayers)
+{
+    SceneObject* a = world.CreateObject("A");
+    auto* va = a->AddComponent<TriggerVolume>();
+    va->dynamic = true;
+    auto* ca = a->AddComponent<Counting>();
+    SceneObject* b = world.CreateObject("B");
+    b->layer = 10;
+    b->AddComponent<TriggerVolume>();
+    auto* cb = b->AddComponent<Counting>();
+    Frames(10);
+    EXPECT_EQ(ca->triggers, 1);
+    EXPECT_EQ(cb->triggers, 1);
+    a->transform.SetPosition({5, 0, 0});
+    Frames(3);
+    a->transform.SetPosition({0, 0, 0});
+    Frames(3);
+    EXPECT_EQ(ca->triggers, 2);
+    va->mask = ~(1u << 10);
+    a->transform.SetPosition({5, 0, 0});
+    Frames(3);
+    a->transform.SetPosition({0, 0, 0});
+    Frames(3);
+    EXPECT_EQ(ca->triggers, 2);
+}

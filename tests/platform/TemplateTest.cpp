@@ -1,0 +1,153 @@
+#include "platform/physics/TriggerVolume.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/World.h"
+#include "platform/template/ComponentRegistry.h"
+#include "platform/template/Template.h"
+#include "platform/trace/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace sq;
+
+namespace
+{
+class Holder : public ComponentT<Holder>
+{
+public:
+    static constexpr const char* TYPE = "Holder";
+    float speed = 1;
+    int count = 0;
+    Vector3 offset{0};
+    std::vector<Vector3> points;
+    Ref<SceneObject> target;
+    Ref<TriggerVolume> volume;
+    void Fields(FieldVisitor& v) override
+    {
+        v.Field("speed", speed);
+        v.Field("count", count);
+        v.Field("offset", offset);
+        v.Field("points", points);
+        v.Field("target", target);
+        v.Field("volume", volume);
+    }
+};
+SQ_REGISTER_COMPONENT(Holder)
+
+struct TemplateFixture : ::testing::Test
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sq_tpl_" + std::to_string(::getpid()));
+    World world;
+    TemplateFixture()
+    {
+        world.MakeCurrent();
+        world.CreateScene("Main");
+        std::filesystem::create_directories(dir / "Scenes");
+        world.resources().SetRoot(dir);
+    }
+    ~TemplateFixture() override { std::filesystem::remove_all(dir); }
+    void Write(const std::string& path, const std::string& text)
+    {
+        std::filesystem::create_directories((dir / path).parent_path());
+        std::ofstream(dir / (path + ".json")) << text;
+    }
+};
+} // namespace
+
+TEST_F(TemplateFixture, BuildsTreeWithFieldsReferencesAndNestedTemplates)
+{
+    Write("Parts/Box", R"({"name":"Box","layer":10,"components":[{"type":"TriggerVolume","size":[2,2,2]}]})");
+    Write("Thing", R"({"name":"Thing","position":[1,2,3],
+        "components":[{"type":"Holder","speed":2.5,"count":3,"points":[[0,0,0],[0,0,10]],
+                       "target":"Arm/Hand","volume":"Crate"}],
+        "children":[{"name":"Arm","children":[{"name":"Hand","active":false}]},
+                    {"template":"Parts/Box","name":"Crate","position":[0,0,5]}]})");
+    const Template* tpl = world.resources().LoadTemplate(world, "Thing");
+    ASSERT_NE(tpl, nullptr);
+    SceneObject* o = tpl->Instantiate(world);
+    auto* h = o->GetComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->speed, 2.5f);
+    EXPECT_EQ(h->points.size(), 2u);
+    ASSERT_TRUE(h->target);
+    EXPECT_EQ(h->target->Path(), "Thing/Arm/Hand");
+    EXPECT_FALSE(h->target->ActiveInHierarchy());
+    ASSERT_TRUE(h->volume);
+    EXPECT_EQ(h->volume->Object()->name, "Crate");
+    EXPECT_EQ(h->volume->Object()->layer, 10);
+    EXPECT_FLOAT_EQ(h->volume->size.x, 2.0f);
+    EXPECT_FLOAT_EQ(h->volume->Object()->transform.Position().z, 5.0f);
+    // A second instance is independent of the first.
+    SceneObject* o2 = tpl->Instantiate(world);
+    EXPECT_NE(o2->GetComponent<Holder>()->target.Get(), h->target.Get());
+}
+
+TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {R"({"name":"T", "components":[{"type":"Holder","speed":"fast"}]})", "T: Holder.speed: expected a number"},
+        {R"({"name":"T", "children":[{"name":"C","components":[{"type":"Nope"}]}]})",
+         "T/C: components: unknown component type \"Nope\""},
+        {R"({"name":"T", "components":[{"type":"Holder","target":"Missing/Thing"}]})",
+         "T: Holder.target: no object at \"Missing/Thing\""},
+        {R"({"name":"T", "components":[{"type":"Holder","count":1.5}]})", "T: Holder.count: expected an integer"},
+        {R"({"name":"T", "components":[{"type":"Holder","sped":1}]})", "T: Holder.sped: unknown field"},
+        {R"({"name":"T", "children":[{"template":"Nowhere"}]})", "template: \"Nowhere\" could not be loaded"},
+        {R"({"name":"T", )", "invalid JSON"},
+    };
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        std::string path = "Bad" + std::to_string(i++);
+        Write(path, c.text);
+        TraceCapture capture;
+        size_t before = world.ObjectCount();
+        EXPECT_EQ(world.resources().LoadTemplate(world, path), nullptr) << c.text;
+        EXPECT_EQ(world.ObjectCount(), before) << "half-built objects left behind: " << c.text;
+        auto logs = capture.OfKind("log");
+        ASSERT_FALSE(logs.empty()) << c.text;
+        std::string msg = logs.back()["msg"];
+        EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
+        EXPECT_NE(msg.find(path + ".json"), std::string::npos) << msg;
+    }
+}
+
+TEST_F(TemplateFixture, ScenesLoadInALaterFrameAndUnloadByName)
+{
+    Write("Scenes/Level", R"({"objects":[{"name":"A","components":[{"type":"Holder","target":"B"}]},{"name":"B"}]})");
+    world.SetSceneBuilder(
+        [](World& w, Scene& s, const std::string& name) {
+            const Template* t = w.resources().LoadScene(w, name);
+            if (!t)
+                return false;
+            t->InstantiateInto(w, s);
+            return true;
+        },
+        [this](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+    TraceCapture capture;
+    world.LoadScene("Level", LoadSceneMode::Additive);
+    EXPECT_FALSE(world.IsSceneLoaded("Level"));
+    world.Frame(1 / 60.f);
+    ASSERT_TRUE(world.IsSceneLoaded("Level"));
+    SceneObject* a = world.FindByPath("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetComponent<Holder>()->target.Get(), world.FindByPath("B"));
+    world.UnloadScene("Level");
+    world.Frame(1 / 60.f);
+    EXPECT_FALSE(world.IsSceneLoaded("Level"));
+    EXPECT_EQ(world.FindByPath("A"), nullptr);
+    auto scenes = capture.OfKind("scene");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0]["op"], "add");
+    EXPECT_EQ(scenes[1]["op"], "unload");
+    bool failed = true;
+    world.LoadScene("Missing", LoadSceneMode::Additive, [&](bool ok) { failed = !ok; });
+    world.Frame(1 / 60.f);
+    EXPECT_TRUE(failed);
+}
