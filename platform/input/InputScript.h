@@ -13,9 +13,8 @@
 //
 // Coordinates are normalised 0..1, origin bottom-left, y up. "f" is an integer >= 0. Every entry
 // has exactly one of "pointer", "key", "click", "host"; a field its action does not use is an
-// error, so a typo
-// cannot silently drop an action. Clicks and host answers go to handlers the owner registers,
-// because the UI and the host bridge live above the engine's input.
+// error, so a typo cannot silently drop an action. Clicks and host answers go to handlers the owner
+// registers, because the UI and the host bridge live above the engine's input.
 //
 // A bad file is one error naming the file, the entry index (0-based) and the field; nothing of it
 // is kept.
