@@ -78,7 +78,7 @@ TEST_F(TemplateFixture, BuildsTreeWithFieldsReferencesAndNestedTemplates)
     EXPECT_EQ(h->volume->Object()->name, "Crate");
     EXPECT_EQ(h->volume->Object()->layer, 10);
     EXPECT_FLOAT_EQ(h->volume->size.x, 2.0f);
-    EXPECT_FLOAT_EQ(h->volume->Object()->transform.Position().z, 5.0f);
+    EXPECT_FLOAT_EQ(h->volume->Object()->transform.Position().z, 8.0f); // the root sits at z 3
     // A second instance is independent of the first.
     SceneObject* o2 = tpl->Instantiate(world);
     EXPECT_NE(o2->GetComponent<Holder>()->target.Get(), h->target.Get());
