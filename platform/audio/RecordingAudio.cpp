@@ -1,0 +1,92 @@
+#include "platform/audio/RecordingAudio.h"
+
+#include "platform/core/Log.h"
+#include "platform/trace/Trace.h"
+
+#include <SDL.h>
+#include <cstring>
+#include <filesystem>
+#include <fmt/format.h>
+
+namespace sq
+{
+RecordingAudio::RecordingAudio(size_t playLogCapacity) : m_plays(playLogCapacity > 0 ? playLogCapacity : 1) {}
+
+std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
+{
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(filePath.c_str(), &spec, &data, &length))
+    {
+        Log::Warning(fmt::format("Audio clip '{}' could not be loaded: {}", filePath, SDL_GetError()));
+        return nullptr;
+    }
+
+    // Keep the file's rate and channel count; only the sample format is made uniform.
+    SDL_AudioCVT cvt;
+    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
+                                  spec.freq);
+    if (built < 0 || spec.channels == 0 || spec.freq <= 0)
+    {
+        Log::Warning(fmt::format("Audio clip '{}' has an unsupported format: {}", filePath, SDL_GetError()));
+        SDL_FreeWAV(data);
+        return nullptr;
+    }
+    std::vector<Uint8> converted(static_cast<size_t>(length) * static_cast<size_t>(built ? cvt.len_mult : 1));
+    std::memcpy(converted.data(), data, length);
+    SDL_FreeWAV(data);
+    size_t convertedLength = length;
+    if (built)
+    {
+        cvt.buf = converted.data();
+        cvt.len = static_cast<int>(length);
+        if (SDL_ConvertAudio(&cvt) < 0)
+        {
+            Log::Warning(fmt::format("Audio clip '{}' could not be converted: {}", filePath, SDL_GetError()));
+            return nullptr;
+        }
+        convertedLength = static_cast<size_t>(cvt.len_cvt);
+    }
+
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::filesystem::path(filePath).stem().string();
+    clip->sampleRate = spec.freq;
+    clip->channels = spec.channels;
+    size_t frameBytes = sizeof(int16_t) * spec.channels;
+    size_t frames = convertedLength / frameBytes;
+    clip->samples.resize(frames * spec.channels);
+    std::memcpy(clip->samples.data(), converted.data(), frames * frameBytes);
+    clip->durationSeconds = static_cast<float>(static_cast<double>(frames) / spec.freq);
+    clip->owner = this;
+    return clip;
+}
+
+void RecordingAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume)
+{
+    if (!clip) return;
+    Play& slot = m_plays[m_playCount % m_plays.size()];
+    slot.clip = clip;
+    slot.volume = volume;
+    slot.frame = Trace::Get().Frame();
+    ++m_playCount;
+    TracePlay(*clip, volume);
+}
+
+std::vector<RecordingAudio::Play> RecordingAudio::Plays() const
+{
+    size_t kept = m_playCount < m_plays.size() ? m_playCount : m_plays.size();
+    std::vector<Play> out;
+    out.reserve(kept);
+    for (size_t i = m_playCount - kept; i < m_playCount; ++i)
+        out.push_back(m_plays[i % m_plays.size()]);
+    return out;
+}
+
+void RecordingAudio::ClearPlays()
+{
+    for (Play& play : m_plays)
+        play = Play{};
+    m_playCount = 0;
+}
+} // namespace sq

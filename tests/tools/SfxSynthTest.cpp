@@ -1,0 +1,57 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Tools are built next to the game executable.
+std::string SfxSynthExe()
+{
+    return (fs::path(SQ_SQUISHLANE_EXE).parent_path() / "sfxsynth").string();
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunSfxSynth(const std::string& args)
+{
+    int status = std::system((SfxSynthExe() + " " + args + " > /dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(SfxSynthTest, RebuildsTheCommittedClipsByteForByte)
+{
+    fs::path out = fs::path(testing::TempDir()) / "sfxsynth_out";
+    fs::remove_all(out);
+    ASSERT_EQ(RunSfxSynth("--out " + out.string()), 0);
+
+    fs::path committed = fs::path(SQ_ASSETS_DIR) / "Sounds";
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out))
+    {
+        std::string name = entry.path().filename().string();
+        written.insert(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadAll(entry.path()), ReadAll(committed / name)) << "rerun sfxsynth and commit the clips";
+    }
+    std::set<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(committed))
+        expected.insert(entry.path().filename().string());
+    EXPECT_EQ(written, expected);
+}
+
+TEST(SfxSynthTest, BadArgumentsExitWithTwo)
+{
+    EXPECT_EQ(RunSfxSynth("--only no-such-key --out " + testing::TempDir()), 2);
+    EXPECT_EQ(RunSfxSynth("--no-such-flag"), 2);
+}
