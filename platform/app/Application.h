@@ -1,0 +1,62 @@
+#pragma once
+// Application services and the backends the game reaches through the engine: one place where the
+// executable (window or headless) or a test plugs in the implementations of each platform kind.
+// Pointers are non-owning; whoever sets them keeps them alive.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sq
+{
+class AudioDevice;
+class SettingsStore;
+class HttpClient;
+class InputState;
+
+class Application
+{
+public:
+    // ---- backends
+    static AudioDevice* Audio() { return s_audio; }
+    static void SetAudio(AudioDevice* a) { s_audio = a; }
+    static SettingsStore* Store() { return s_store; }
+    static void SetStore(SettingsStore* s) { s_store = s; }
+    static HttpClient* Http() { return s_http; }
+    static void SetHttp(HttpClient* h) { s_http = h; }
+    static InputState* Input() { return s_input; }
+    static void SetInput(InputState* i) { s_input = i; }
+
+    // ---- services
+    static int TargetFrameRate() { return s_targetFrameRate; }
+    static void SetTargetFrameRate(int fps) { s_targetFrameRate = fps; }
+    // Real seconds since start-up.
+    static double RealtimeSinceStartup();
+    static const std::string& Identifier() { return s_identifier; }
+    static void SetIdentifier(const std::string& id) { s_identifier = id; }
+    // The user data directory (settings store, screenshots, analytics log).
+    static const std::filesystem::path& DataDir() { return s_dataDir; }
+    static void SetDataDir(const std::filesystem::path& d) { s_dataDir = d; }
+    static std::filesystem::path DefaultDataDir();
+    // Opens a web address in the user's browser (window) or records it (headless, trace "url").
+    static void OpenURL(const std::string& address);
+    using UrlOpener = std::function<void(const std::string&)>;
+    static void SetUrlOpener(UrlOpener opener) { s_urlOpener = std::move(opener); }
+    static bool IsQuitting() { return s_quitting; }
+    static void SetQuitting(bool q) { s_quitting = q; }
+    static bool IsHeadless() { return s_headless; }
+    static void SetHeadless(bool h) { s_headless = h; }
+
+private:
+    static inline AudioDevice* s_audio = nullptr;
+    static inline SettingsStore* s_store = nullptr;
+    static inline HttpClient* s_http = nullptr;
+    static inline InputState* s_input = nullptr;
+    static inline int s_targetFrameRate = -1;
+    static inline std::string s_identifier = "com.vastrel.squishlane";
+    static inline std::filesystem::path s_dataDir;
+    static inline UrlOpener s_urlOpener;
+    static inline bool s_quitting = false;
+    static inline bool s_headless = true;
+};
+} // namespace sq

@@ -1,0 +1,75 @@
+#include "platform/core/Random.h"
+
+namespace sq
+{
+namespace
+{
+uint64_t g_seed = 0x5EEDu;
+}
+
+std::mt19937_64& Random::Engine()
+{
+    static std::mt19937_64 engine(g_seed);
+    return engine;
+}
+
+void Random::InitState(uint64_t seed)
+{
+    g_seed = seed;
+    Engine().seed(seed);
+}
+
+uint64_t Random::Seed() { return g_seed; }
+
+// Draws are built from raw 64-bit outputs, not library distributions, so a seed gives the same
+// sequence on every standard library.
+static double Unit() { return static_cast<double>(Random::RangeInclusive(0, (1 << 30) - 1)) / ((1 << 30) - 1); }
+
+int Random::RangeInclusive(int lo, int hi)
+{
+    if (hi <= lo)
+        return lo;
+    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+    // Rejection sampling keeps every value equally likely.
+    uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+    uint64_t r;
+    do
+        r = Engine()();
+    while (r >= limit);
+    return static_cast<int>(lo + static_cast<int64_t>(r % span));
+}
+
+int Random::Range(int lo, int hiExclusive) { return hiExclusive <= lo ? lo : RangeInclusive(lo, hiExclusive - 1); }
+
+float Random::Range(float lo, float hi) { return lo + static_cast<float>(Unit()) * (hi - lo); }
+
+float Random::Value() { return static_cast<float>(Unit()); }
+
+Vector2 Random::InsideUnitCircle()
+{
+    for (;;)
+    {
+        Vector2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        if (p.x * p.x + p.y * p.y <= 1.0f)
+            return p;
+    }
+}
+
+Vector3 Random::InsideUnitSphere()
+{
+    for (;;)
+    {
+        Vector3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        if (Dot(p, p) <= 1.0f)
+            return p;
+    }
+}
+
+Quaternion Random::Rotation()
+{
+    // Uniform over rotations (Shoemake).
+    float u1 = Value(), u2 = Value() * 6.2831853f, u3 = Value() * 6.2831853f;
+    float a = std::sqrt(1.0f - u1), b = std::sqrt(u1);
+    return glm::normalize(Quaternion(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
+}
+} // namespace sq
