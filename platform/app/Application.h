@@ -27,6 +27,15 @@ public:
     static InputState* Input() { return s_input; }
     static void SetInput(InputState* i) { s_input = i; }
 
+    // ---- screen metrics (pixels; the window or the headless size sets them)
+    static int ScreenWidth() { return s_screenWidth; }
+    static int ScreenHeight() { return s_screenHeight; }
+    static void SetScreenSize(int w, int h)
+    {
+        s_screenWidth = w > 0 ? w : 1;
+        s_screenHeight = h > 0 ? h : 1;
+    }
+
     // ---- services
     static int TargetFrameRate() { return s_targetFrameRate; }
     static void SetTargetFrameRate(int fps) { s_targetFrameRate = fps; }
@@ -53,6 +62,8 @@ private:
     static inline HttpClient* s_http = nullptr;
     static inline InputState* s_input = nullptr;
     static inline int s_targetFrameRate = -1;
+    static inline int s_screenWidth = 1280;
+    static inline int s_screenHeight = 720;
     static inline std::string s_identifier = "com.vastrel.squishlane";
     static inline std::filesystem::path s_dataDir;
     static inline UrlOpener s_urlOpener;
