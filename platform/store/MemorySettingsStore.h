@@ -16,8 +16,6 @@ public:
     void DeleteAll() override;
     bool Save() override { return true; }
 
-    size_t Size() const { return m_values.size(); }
-
 protected:
     std::optional<SettingValue> Read(std::string_view key) const override;
     bool Write(std::string_view key, const SettingView& value) override;
