@@ -15,6 +15,7 @@
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/UISystem.h"
 
 #include <filesystem>
 
@@ -99,6 +100,9 @@ bool GameSession::Start(bool headless, std::string& error)
             return true;
         },
         [this](const std::string& name) { return m_world->resources().Exists("Scenes/" + name, ".json"); });
+    UISystem::Of(*m_world).SetInput(m_input.get());
+    if (m_script)
+        m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });
     if (m_script)
         m_script->SetHostHandler([this](const std::string& method, const std::string& arg) {
             // The host speaks to the advertising facade's object by name, as the phone's bridge does.

@@ -2,6 +2,7 @@
 // A small enum-keyed state machine: the current state's Execute runs once per frame.
 
 #include "platform/core/Log.h"
+#include "platform/scene/Component.h"
 #include "platform/trace/Trace.h"
 
 #include <map>
@@ -14,7 +15,7 @@ class State
 public:
     virtual ~State() = default;
     // Called when the state becomes current, with the machine's owner.
-    virtual void Enter(void* data) {}
+    virtual void Enter(sq::Component* data) {}
     // Called when another state (or this one again) becomes current.
     virtual void Exit() {}
     // Called once per frame while current.
@@ -38,7 +39,7 @@ public:
     State* CurrentState() const { return currentState; }
     State* LastState() const { return lastState; }
 
-    void Configure(void* o) { owner = o; }
+    void Configure(sq::Component* o) { owner = o; }
     // Registering a key twice is refused and changes nothing.
     void AddState(Key key, std::unique_ptr<State> state)
     {
@@ -73,6 +74,6 @@ private:
     std::map<Key, std::unique_ptr<State>> states;
     State* currentState = nullptr;
     State* lastState = nullptr;
-    void* owner = nullptr;
+    sq::Component* owner = nullptr;
     KeyName m_keyName;
 };
