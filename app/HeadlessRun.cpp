@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
+#include "core/Bot.h"
 #include "core/RunReport.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
@@ -49,6 +50,7 @@ int RunHeadless(const LaunchOptions& options)
         return 1;
     }
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
+    Bot bot(options.bot);
     int status = 0;
     for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
     {
@@ -59,12 +61,19 @@ int RunHeadless(const LaunchOptions& options)
         while (frames < budget && !QuitSignalled())
         {
             session.Input().BeginFrame();
+            bot.Step(session.World(), session.Input());
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
-            if (RunReport::Current().finished)
+            // The summary waits for the result screen's load to complete (or fail).
+            if (RunReport::Current().finished && !session.World().HasPendingSceneOps())
                 break;
         }
         PrintSummary(run, frames);
+        if (RunReport::Current().outcome == "error")
+        {
+            status = 1;
+            break;
+        }
     }
     session.Quit();
     sq::Trace::Get().CloseFile();
