@@ -4,6 +4,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/resources/Resources.h"
 #include "platform/trace/Trace.h"
+#include "platform/tween/Tweens.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,8 +20,11 @@ World* g_current = nullptr;
 World* World::Current() { return g_current; }
 void World::MakeCurrent() { g_current = this; }
 
-World::World() : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>())
+World::World()
+    : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>()),
+      m_tweens(std::make_shared<Tweens>())
 {
+    AddFrameHook(m_tweens.get());
     auto ddol = std::make_unique<Scene>("DontDestroyOnLoad");
     ddol->m_loaded = true;
     m_dontDestroyScene = ddol.get();
