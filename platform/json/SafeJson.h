@@ -1,0 +1,35 @@
+#pragma once
+// Parsing JSON that comes from outside the program (stored records, network answers) without
+// trusting it: the size is capped, nesting is limited so that copying or printing the result can
+// never run out of stack, invalid UTF-8 and NUL bytes are refused, and nothing is thrown.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sq
+{
+template <typename Json> struct JsonParseResult
+{
+    std::optional<Json> value;
+    std::string error; // empty when value holds the document
+
+    explicit operator bool() const { return value.has_value(); }
+};
+
+class SafeJson
+{
+public:
+    static constexpr size_t DEFAULT_MAX_BYTES = 1024 * 1024;
+    // Arrays and objects inside one another; `[[1]]` is two levels deep.
+    static constexpr int MAX_DEPTH = 64;
+
+    static JsonParseResult<nlohmann::json> Parse(std::string_view text, size_t maxBytes = DEFAULT_MAX_BYTES);
+    static JsonParseResult<nlohmann::ordered_json> ParseOrdered(std::string_view text,
+                                                                size_t maxBytes = DEFAULT_MAX_BYTES);
+
+    // Offset of the first byte that is not part of well-formed UTF-8, or npos when all are.
+    static size_t FindInvalidUtf8(std::string_view text);
+};
+} // namespace sq
