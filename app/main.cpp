@@ -1,7 +1,125 @@
-#include "platform/core/Log.h"
+// squishlane: the game in a window, the same game headless, and its tools.
+//
+//   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
+//   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
+//                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane reset [--data-dir DIR]
+//   squishlane --version
+
+#include "app/LaunchOptions.h"
+#include "app/Runners.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <regex>
+
+namespace
+{
+std::atomic<bool> g_quit{false};
+
+void OnQuitSignal(int) { g_quit = true; }
+
+bool ParseSize(const std::string& text, LaunchOptions& o)
+{
+    static const std::regex pattern("([0-9]{2,5})x([0-9]{2,5})");
+    std::smatch m;
+    if (!std::regex_match(text, m, pattern))
+        return false;
+    o.width = std::stoi(m[1]);
+    o.height = std::stoi(m[2]);
+    return o.width >= 64 && o.height >= 64 && o.width <= 16384 && o.height <= 16384;
+}
+} // namespace
+
+bool QuitSignalled() { return g_quit; }
+
+void InstallQuitSignals()
+{
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+}
 
 int main(int argc, char** argv)
 {
-    sq::Log::Info("squishlane");
-    return 0;
+    LaunchOptions o;
+    CLI::App app{"Squishlane: steer a jelly runner down the lane"};
+    app.set_version_flag("--version", std::string("squishlane ") + SQ_VERSION);
+    std::string size;
+    int level = 0;
+    auto addWorldOptions = [&](CLI::App* cmd) {
+        cmd->add_option("--data-dir", o.dataDir, "user data directory");
+        cmd->add_option("--level", level, "play catalogue level N")->check(CLI::Range(1, 100000));
+    };
+    addWorldOptions(&app);
+    app.add_option("--size", size, "window size WxH");
+    app.add_flag("--fullscreen", o.fullscreen, "fullscreen window");
+
+    CLI::App* play = app.add_subcommand("play", "play in a window (the default)");
+    addWorldOptions(play);
+    play->add_option("--size", size, "window size WxH");
+    play->add_flag("--fullscreen", o.fullscreen, "fullscreen window");
+
+    CLI::App* run = app.add_subcommand("run", "run the game headless");
+    addWorldOptions(run);
+    run->add_flag("--headless", o.headless, "no window and no sound device");
+    run->add_option("--seed", o.seed, "random seed");
+    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember({"none", "novice", "strong"}));
+    run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
+        ->check(CLI::IsMember({"reward", "fail", "silent"}));
+    run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));
+    run->add_option("--frames", o.frames, "frame budget per run")->check(CLI::Range(1L, 100000000L));
+    run->add_option("--script", o.script, "input script to replay");
+    run->add_option("--trace", o.trace, "write the trace to FILE");
+    run->add_flag("--log", o.log, "keep the debug log on");
+    run->add_option("--size", size, "screen size WxH");
+
+    CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
+    addWorldOptions(reset);
+    app.require_subcommand(0, 1);
+
+    try
+    {
+        app.parse(argc, argv);
+        if (!size.empty() && !ParseSize(size, o))
+            throw CLI::ValidationError("--size", "expected WxH, for example 1280x720");
+    }
+    catch (const CLI::CallForHelp& e)
+    {
+        return app.exit(e);
+    }
+    catch (const CLI::CallForAllHelp& e)
+    {
+        return app.exit(e);
+    }
+    catch (const CLI::Success& e)
+    {
+        return app.exit(e);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        std::string msg = e.what();
+        for (char& c : msg)
+            if (c == '\n')
+                c = ' ';
+        std::cerr << "squishlane: " << msg << "\n";
+        return 2;
+    }
+    if (level > 0)
+        o.level = level;
+
+    InstallQuitSignals();
+    if (*run)
+    {
+        o.command = "run";
+        return RunHeadless(o);
+    }
+    if (*reset)
+    {
+        o.command = "reset";
+        return RunReset(o);
+    }
+    return RunWindow(o);
 }

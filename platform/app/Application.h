@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace sq
@@ -54,6 +55,13 @@ public:
     static bool IsQuitting() { return s_quitting; }
     static void SetQuitting(bool q) { s_quitting = q; }
     static bool IsHeadless() { return s_headless; }
+    // Launch options the command line hands to engine systems and the simulated host ("ads").
+    static std::string Option(const std::string& key, const std::string& fallback = {})
+    {
+        auto it = s_options.find(key);
+        return it == s_options.end() ? fallback : it->second;
+    }
+    static void SetOption(const std::string& key, const std::string& value) { s_options[key] = value; }
     static void SetHeadless(bool h) { s_headless = h; }
 
 private:
@@ -69,5 +77,6 @@ private:
     static inline UrlOpener s_urlOpener;
     static inline bool s_quitting = false;
     static inline bool s_headless = true;
+    static inline std::map<std::string, std::string> s_options;
 };
 } // namespace sq

@@ -107,6 +107,7 @@ private:
     bool m_destroyed = false;
     uint8_t m_calls = 0;
     int m_slot[3] = {-1, -1, -1}; // index in the world's call lists
+    int m_startSlot = -1;         // index in the world's pending-Start list
 };
 
 // CRTP helper: fills in TypeName and Clone. Declare components as

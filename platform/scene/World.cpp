@@ -4,6 +4,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/resources/Resources.h"
 #include "platform/trace/Trace.h"
+#include "platform/tween/Tweens.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,8 +20,11 @@ World* g_current = nullptr;
 World* World::Current() { return g_current; }
 void World::MakeCurrent() { g_current = this; }
 
-World::World() : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>())
+World::World()
+    : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>()),
+      m_tweens(std::make_shared<Tweens>())
 {
+    AddFrameHook(m_tweens.get());
     auto ddol = std::make_unique<Scene>("DontDestroyOnLoad");
     ddol->m_loaded = true;
     m_dontDestroyScene = ddol.get();
@@ -428,8 +432,11 @@ void World::ComponentBecameLive(Component* c)
     for (int l = 0; l < 3; ++l)
         if (c->m_calls & (1 << l))
             AddToCallList(l, c);
-    if (!c->m_started)
+    if (!c->m_started && c->m_startSlot < 0)
+    {
+        c->m_startSlot = static_cast<int>(m_pendingStart.size());
         m_pendingStart.push_back(c);
+    }
     c->OnEnable();
 }
 
@@ -438,11 +445,10 @@ void World::ComponentLeftLive(Component* c)
     c->m_live = false;
     for (int l = 0; l < 3; ++l)
         RemoveFromCallList(l, c);
-    if (!c->m_started)
+    if (c->m_startSlot >= 0)
     {
-        auto it = std::find(m_pendingStart.begin(), m_pendingStart.end(), c);
-        if (it != m_pendingStart.end())
-            *it = nullptr;
+        m_pendingStart[static_cast<size_t>(c->m_startSlot)] = nullptr;
+        c->m_startSlot = -1;
     }
     c->OnDisable();
 }
@@ -511,11 +517,18 @@ void World::RunStarts()
         m_startScratch.swap(m_pendingStart);
         m_pendingStart.clear();
         for (Component* c : m_startScratch)
+            if (c)
+                c->m_startSlot = -1;
+        // Each entry is checked again: an earlier Start may disable or destroy a later component.
+        for (size_t i = 0; i < m_startScratch.size(); ++i)
+        {
+            Component* c = m_startScratch[i];
             if (c && c->m_live && !c->m_started)
             {
                 c->m_started = true;
                 c->Start();
             }
+        }
         m_startScratch.clear();
     }
 }

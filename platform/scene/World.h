@@ -21,6 +21,7 @@ namespace sq
 {
 class Physics;
 class Resources;
+class Tweens;
 
 enum class LoadSceneMode
 {
@@ -135,6 +136,7 @@ public:
 
     Physics& physics() { return *m_physics; }
     Resources& resources() { return *m_resources; }
+    Tweens& tweens() { return *m_tweens; }
 
 private:
     friend class SceneObject;
@@ -201,6 +203,7 @@ private:
     std::vector<FrameHook*> m_hooks;
     std::unique_ptr<Physics> m_physics;
     std::unique_ptr<Resources> m_resources;
+    std::shared_ptr<Tweens> m_tweens; // shared so that tween handles can tell when it is gone
     int m_walkDepth = 0;
     double m_fixedAccumulator = 0.0;
 };

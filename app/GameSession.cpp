@@ -1,0 +1,145 @@
+#include "app/GameSession.h"
+
+#include "core/RunReport.h"
+#include "core/Singleton.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/audio/SdlMixerAudio.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/input/InputScript.h"
+#include "platform/input/InputState.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/World.h"
+#include "platform/store/SqliteSettingsStore.h"
+#include "platform/template/Template.h"
+#include "platform/trace/Trace.h"
+
+#include <filesystem>
+
+using namespace sq;
+
+GameSession::GameSession(const LaunchOptions& options) : m_options(options) {}
+
+GameSession::~GameSession()
+{
+    Quit();
+    m_world.reset();
+    Application::SetAudio(nullptr);
+    Application::SetStore(nullptr);
+    Application::SetHttp(nullptr);
+    Application::SetInput(nullptr);
+}
+
+std::string GameSession::StoreFile(const std::string& dataDir)
+{
+    return (std::filesystem::path(dataDir) / "settings.db").string();
+}
+
+long GameSession::FrameCount() const { return static_cast<long>(m_world->time.frameCount); }
+
+bool GameSession::Start(bool headless, std::string& error)
+{
+    Application::SetHeadless(headless);
+    Application::SetOption("ads", m_options.ads);
+    Application::SetOption("bot", m_options.bot);
+    if (m_options.level)
+        Application::SetOption("level", std::to_string(*m_options.level));
+    Log::KeepOn(m_options.log);
+
+    std::filesystem::path dataDir =
+        m_options.dataDir.empty() ? Application::DefaultDataDir() : std::filesystem::path(m_options.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec)
+    {
+        error = "cannot create the data directory " + dataDir.string() + ": " + ec.message();
+        return false;
+    }
+    Application::SetDataDir(dataDir);
+    Random::InitState(m_options.seed);
+
+    m_store = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
+    Application::SetStore(m_store.get());
+    m_http = std::make_unique<CurlHttpClient>();
+    Application::SetHttp(m_http.get());
+
+    if (!headless)
+        m_audio = SdlMixerAudio::Open();
+    if (!m_audio)
+        m_audio = std::make_unique<RecordingAudio>();
+    Application::SetAudio(m_audio.get());
+
+    m_input = std::make_unique<InputState>();
+    m_input->SetScreenSize(m_options.width, m_options.height);
+    Application::SetInput(m_input.get());
+    Application::SetScreenSize(m_options.width, m_options.height);
+
+    if (!m_options.script.empty())
+    {
+        m_script = std::make_unique<InputScript>();
+        if (!m_script->LoadFile(m_options.script))
+        {
+            error = m_script->Error();
+            return false;
+        }
+    }
+
+    SingletonRegistry::ResetAll();
+    RunReport::Current().Reset();
+    m_world = std::make_unique<sq::World>();
+    m_world->MakeCurrent();
+    m_world->SetSceneBuilder(
+        [](sq::World& w, Scene& scene, const std::string& name) {
+            const Template* t = w.resources().LoadScene(w, name);
+            if (!t)
+                return false;
+            t->InstantiateInto(w, scene);
+            return true;
+        },
+        [this](const std::string& name) { return m_world->resources().Exists("Scenes/" + name, ".json"); });
+    if (m_script)
+        m_script->SetHostHandler([this](const std::string& method, const std::string& arg) {
+            // The host speaks to the advertising facade's object by name, as the phone's bridge does.
+            m_world->SendHostMessage(Application::Option("hostObject", "AdvertisingSystem"), method, arg);
+        });
+
+    // The boot scene holds what lives for the whole process; the gameplay scene is a run.
+    if (m_world->resources().Exists("Scenes/Main", ".json"))
+        m_world->LoadScene("Main", LoadSceneMode::Single);
+    m_world->LoadScene("Gameplay", m_world->resources().Exists("Scenes/Main", ".json") ? LoadSceneMode::Additive
+                                                                                        : LoadSceneMode::Single,
+                       [](bool ok) {
+                           if (!ok)
+                               Log::Error("The gameplay scene could not be loaded");
+                       });
+    return true;
+}
+
+void GameSession::Frame(float seconds)
+{
+    if (m_script)
+        m_script->Feed(FrameCount() + 1, *m_input);
+    m_http->Pump();
+    m_world->Frame(seconds);
+}
+
+void GameSession::Pause(bool paused)
+{
+    if (m_world)
+        m_world->BroadcastPause(paused);
+    if (paused && m_store)
+        m_store->Save();
+}
+
+void GameSession::Quit()
+{
+    if (m_quit || !m_world)
+        return;
+    m_quit = true;
+    Application::SetQuitting(true);
+    m_world->BroadcastQuit();
+    if (m_store)
+        m_store->Save();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One process's game: the world, the backends of every platform kind, the boot scenes and the
+// frame step. The window and headless runners drive it.
+
+#include "app/LaunchOptions.h"
+
+#include <memory>
+#include <string>
+
+namespace sq
+{
+class World;
+class AudioDevice;
+class SettingsStore;
+class HttpClient;
+class InputState;
+class InputScript;
+} // namespace sq
+
+class GameSession
+{
+public:
+    explicit GameSession(const LaunchOptions& options);
+    ~GameSession();
+
+    // Sets up backends and requests the boot scenes; false with a message when it cannot start.
+    bool Start(bool headless, std::string& error);
+    // One frame of `seconds` real time; input must already hold this frame's events.
+    void Frame(float seconds);
+    // The quit notice: every component hears it, the store is flushed.
+    void Quit();
+    void Pause(bool paused);
+
+    sq::World& World() { return *m_world; }
+    sq::InputState& Input() { return *m_input; }
+    sq::InputScript* Script() { return m_script.get(); }
+    long FrameCount() const;
+
+    // The file the settings store lives in, under a data directory.
+    static std::string StoreFile(const std::string& dataDir);
+
+private:
+    LaunchOptions m_options;
+    std::unique_ptr<sq::World> m_world;
+    std::unique_ptr<sq::AudioDevice> m_audio;
+    std::unique_ptr<sq::SettingsStore> m_store;
+    std::unique_ptr<sq::HttpClient> m_http;
+    std::unique_ptr<sq::InputState> m_input;
+    std::unique_ptr<sq::InputScript> m_script;
+    bool m_quit = false;
+};

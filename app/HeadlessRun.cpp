@@ -1,0 +1,72 @@
+#include "app/GameSession.h"
+#include "app/Runners.h"
+#include "core/RunReport.h"
+#include "platform/input/InputState.h"
+#include "platform/scene/World.h"
+#include "platform/trace/Trace.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+// Without --frames a run stops after ten minutes of game time, so a stuck run cannot hang a tool.
+constexpr long SAFETY_FRAMES = 60L * 600;
+constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+
+void PrintSummary(int run, long frames)
+{
+    const RunReport& r = RunReport::Current();
+    nlohmann::ordered_json j;
+    j["run"] = run;
+    j["level"] = r.level;
+    j["outcome"] = r.outcome;
+    j["earnedGem"] = r.earnedGem;
+    j["size"] = std::round(r.size * 1000.0f) / 1000.0;
+    j["xCount"] = r.xCount;
+    j["keys"] = r.keys;
+    j["coins"] = r.coins;
+    j["frames"] = frames;
+    std::cout << j.dump() << std::endl;
+}
+} // namespace
+
+int RunHeadless(const LaunchOptions& options)
+{
+    if (!options.trace.empty() && !sq::Trace::Get().OpenFile(options.trace))
+    {
+        std::cerr << "squishlane: cannot write the trace file " << options.trace << "\n";
+        return 2;
+    }
+    GameSession session(options);
+    std::string error;
+    if (!session.Start(true, error))
+    {
+        std::cerr << "squishlane: " << error << "\n";
+        return 1;
+    }
+    long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
+    int status = 0;
+    for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
+    {
+        RunReport::Current().Reset();
+        if (run > 1)
+            session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
+        long frames = 0;
+        while (frames < budget && !QuitSignalled())
+        {
+            session.Input().BeginFrame();
+            session.Frame(HEADLESS_FRAME_SECONDS);
+            ++frames;
+            if (RunReport::Current().finished)
+                break;
+        }
+        PrintSummary(run, frames);
+    }
+    session.Quit();
+    sq::Trace::Get().CloseFile();
+    return status;
+}

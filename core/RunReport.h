@@ -1,0 +1,24 @@
+#pragma once
+// What one run came to, for the headless summary line and the playtest tool.
+
+#include <string>
+
+struct RunReport
+{
+    std::string outcome = "timeout"; // "win", "lose" or "timeout"
+    int level = 0;
+    int earnedGem = 0;
+    float size = 0.0f;
+    int xCount = 0;
+    int keys = 0;
+    int coins = 0;
+    // Set when the result of the run is known and its screen opened.
+    bool finished = false;
+
+    static RunReport& Current()
+    {
+        static RunReport report;
+        return report;
+    }
+    void Reset() { *this = RunReport{}; }
+};

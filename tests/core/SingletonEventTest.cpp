@@ -1,0 +1,167 @@
+#include "core/DontDestroy.h"
+#include "core/EventManager.h"
+#include "core/GameConst.h"
+#include "platform/resources/Resources.h"
+#include "platform/template/ComponentRegistry.h"
+#include "platform/trace/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace sq;
+
+namespace
+{
+class Service : public Singleton<Service>
+{
+public:
+    static constexpr const char* TYPE = "Service";
+};
+SQ_REGISTER_COMPONENT(Service)
+
+struct Listener : ComponentT<Listener>
+{
+    static constexpr const char* TYPE = "Listener";
+    std::vector<std::string>* log = nullptr;
+    std::string id;
+    void OnCoin(GameEvent, Component*, const std::any&) { log->push_back(id); }
+    void RemoveSelf(GameEvent, Component*, const std::any&)
+    {
+        log->push_back(id);
+        EventManager::Instance()->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(this, &Listener::RemoveSelf));
+    }
+};
+
+struct CoreFixture : ::testing::Test
+{
+    World world;
+    CoreFixture()
+    {
+        SingletonRegistry::ResetAll();
+        GameConst::Reset();
+        world.MakeCurrent();
+        world.CreateScene("Gameplay");
+    }
+    ~CoreFixture() override
+    {
+        GameConst::Reset();
+        SingletonRegistry::ResetAll();
+    }
+    void Frame() { world.Frame(1 / 60.f); }
+};
+} // namespace
+
+TEST_F(CoreFixture, FirstInstanceIsCreatedNamedAndSurvivesSceneLoads)
+{
+    Service* s = Service::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Object()->name, "Service (Singleton)");
+    EXPECT_EQ(Service::Instance(), s);
+    world.LoadScene("Other", LoadSceneMode::Single);
+    Frame();
+    EXPECT_EQ(Service::Instance(), s);
+}
+
+TEST_F(CoreFixture, SceneInstanceIsFoundAndItsDestructionShutsTheTypeDown)
+{
+    SceneObject* o = world.CreateObject("InScene");
+    Service* placed = o->AddComponent<Service>();
+    EXPECT_EQ(Service::Instance(), placed);
+    world.LoadScene("Other", LoadSceneMode::Single); // the scene instance dies with its scene
+    Frame();
+    TraceCapture capture;
+    EXPECT_EQ(Service::Instance(), nullptr);
+    EXPECT_EQ(Service::Instance(), nullptr);
+    auto logs = capture.OfKind("log");
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0]["level"], "warning");
+    EXPECT_EQ(logs[0]["msg"], "[Singleton] Instance 'Service' already destroyed. Returning null.");
+}
+
+TEST_F(CoreFixture, DontDestroyKeepsItsObjectAcrossLoads)
+{
+    SceneObject* o = world.CreateObject("Keeper");
+    o->AddComponent<DontDestroy>();
+    Ref<SceneObject> ref(o);
+    world.LoadScene("Other", LoadSceneMode::Single);
+    Frame();
+    EXPECT_TRUE(ref);
+}
+
+TEST_F(CoreFixture, ListenersAddTwiceRemoveOnceAndRemoveWholeEvent)
+{
+    std::vector<std::string> log;
+    auto* a = world.CreateObject("A")->AddComponent<Listener>();
+    a->log = &log;
+    a->id = "a";
+    auto* b = world.CreateObject("B")->AddComponent<Listener>();
+    b->log = &log;
+    b->id = "b";
+    EventManager* bus = EventManager::Instance();
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(a, &Listener::OnCoin));
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(a, &Listener::OnCoin));
+    bus->PostNotification(GameEvent::OnCoinChange, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a"}));
+    log.clear();
+    bus->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(a, &Listener::OnCoin));
+    bus->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(b, &Listener::OnCoin)); // not registered: no effect
+    bus->PostNotification(GameEvent::OnCoinChange, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    log.clear();
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(b, &Listener::OnCoin));
+    bus->RemoveEvent(GameEvent::OnCoinChange);
+    bus->PostNotification(GameEvent::OnCoinChange, nullptr);
+    bus->PostNotification(GameEvent::OnLevelEnd, nullptr); // nobody listens
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CoreFixture, RemovalDuringPostSkipsTheNextListener)
+{
+    std::vector<std::string> log;
+    std::vector<Listener*> ls;
+    for (const char* id : {"x", "y", "z"})
+    {
+        auto* l = world.CreateObject(id)->AddComponent<Listener>();
+        l->log = &log;
+        l->id = id;
+        ls.push_back(l);
+    }
+    EventManager* bus = EventManager::Instance();
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(ls[0], &Listener::RemoveSelf));
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(ls[1], &Listener::OnCoin));
+    bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(ls[2], &Listener::OnCoin));
+    bus->PostNotification(GameEvent::OnCoinChange, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"x", "z"}));
+}
+
+TEST_F(CoreFixture, RedundanciesDropDestroyedListenersAfterSceneLoad)
+{
+    std::vector<std::string> log;
+    auto* a = world.CreateObject("A")->AddComponent<Listener>();
+    a->log = &log;
+    EventManager* bus = EventManager::Instance();
+    bus->AddListener(GameEvent::OnLevelStart, OnEvent::Bind(a, &Listener::OnCoin));
+    world.LoadScene("Other", LoadSceneMode::Single);
+    Frame();
+    EXPECT_EQ(bus->Listeners.count(GameEvent::OnLevelStart), 0u);
+    bus->PostNotification(GameEvent::OnLevelStart, nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CoreFixture, GameConstLoadsTheAssetOrFallsBackToBlank)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("sq_gc_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    world.resources().SetRoot(dir);
+    EXPECT_EQ(GameConst::Data().elementLayer.value, 0u); // missing: blank
+    GameConst::Reset();
+    world.resources().ClearCache();
+    std::ofstream(dir / "GameConst.json") << R"({"characterLayer": 9, "elementLayer": [10, 11]})";
+    EXPECT_EQ(GameConst::Data().characterLayer, 9);
+    EXPECT_TRUE(GameConst::Data().elementLayer.Contains(10));
+    EXPECT_TRUE(GameConst::Data().elementLayer.Contains(11));
+    EXPECT_FALSE(GameConst::Data().elementLayer.Contains(9));
+    std::filesystem::remove_all(dir);
+}
