@@ -40,7 +40,7 @@ struct DesktopHostOptions
     bool interactive = false;
     AdAnswerMode answers = AdAnswerMode::Reward;
     // Where the answer to a rewarded advert goes: a scene object by name and its method.
-    std::string answerObject = "AdEmpty";
+    std::string answerObject = "AdvertisingSystem";
     std::string answerMethod = "ReceiveRewardFromAndroid";
     int sdkLevel = 29;
     bool activity = true;    // false: a host with no activity (every call fails)

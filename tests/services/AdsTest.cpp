@@ -25,7 +25,7 @@ protected:
     ~AdsTest() override { CountryLookup::SetServiceAddress(""); }
 
     // The facade as the scene data builds it, dialog and buttons included.
-    AdEmpty* MakeFacade(const std::string& name = "AdEmpty")
+    AdEmpty* MakeFacade(const std::string& name = "AdvertisingSystem")
     {
         SceneObject* root = world.CreateObject(name);
         SceneObject* canvas = world.CreateObject("CustomCanvas");
@@ -49,7 +49,7 @@ protected:
     }
     void Answer(const std::string& text)
     {
-        world.SendHostMessage("AdEmpty", "ReceiveRewardFromAndroid", text);
+        world.SendHostMessage("AdvertisingSystem", "ReceiveRewardFromAndroid", text);
     }
 
     ScratchDir assets;

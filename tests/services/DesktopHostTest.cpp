@@ -131,7 +131,7 @@ class DesktopHostTest : public ServicesFixture
 protected:
     AnswerProbe* Probe()
     {
-        SceneObject* o = world.CreateObject("AdEmpty");
+        SceneObject* o = world.CreateObject("AdvertisingSystem");
         return o->AddComponent<AnswerProbe>();
     }
     HostResult Activity(const std::string& method, HostArgs args = {})
