@@ -2,6 +2,10 @@
 // channel, the reward dialog, interstitial pacing, and the settings choice at start-up.
 
 #include "platform/resources/Resources.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UISystem.h"
 #include "services/AdEmpty.h"
 #include "services/AdvertisingSystem.h"
 #include "services/CountryLookup.h"
@@ -35,7 +39,13 @@ protected:
         SceneObject* dialog = world.CreateObject("RewardDialog");
         dialog->transform.SetParent(&panel->transform, false);
         for (const char* button : {"Button_Yes", "Button_No"})
-            world.CreateObject(button)->transform.SetParent(&dialog->transform, false);
+        {
+            SceneObject* b = world.CreateObject(button);
+            b->transform.SetParent(&dialog->transform, false);
+            b->AddComponent<UIRect>();
+            b->AddComponent<UIButton>();
+        }
+        root->AddComponent<UICanvas>();
         dialog->SetActive(false);
         return root->AddComponent<AdEmpty>();
     }
@@ -241,7 +251,8 @@ TEST_F(AdsTest, RewardDialogButtonsAndLoop)
     EXPECT_EQ(HostMethods(), std::vector<std::string>{"ADShowNative"});
 
     trace.Clear();
-    facade->Btn_No();
+    const std::string path = "AdvertisingSystem/" + std::string(AdEmpty::REWARD_DIALOG_PATH);
+    EXPECT_TRUE(UISystem::ClickByPath(world, path + "/Button_No"));
     EXPECT_FALSE(dialog->ActiveSelf());
     EXPECT_EQ(HostMethods(), std::vector<std::string>{"ADShowChaPing"});
 
@@ -250,7 +261,8 @@ TEST_F(AdsTest, RewardDialogButtonsAndLoop)
     int granted = 0;
     Ads::Instance()->ShowRewardedAd([&](bool) { ++granted; }, "");
     host->Pump(world, 0.0f); // the simulated viewer watches it: granted
-    facade->Btn_Yes();
+    Frames(1);
+    EXPECT_TRUE(UISystem::ClickByPath(world, path + "/Button_Yes"));
     EXPECT_EQ(world.time.timeScale, 0.0f);
     EXPECT_FALSE(dialog->ActiveSelf());
     EXPECT_EQ(HostMethods().back(), "ADShowReward(BuyMoney)");

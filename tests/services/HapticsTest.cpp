@@ -1,6 +1,13 @@
 // Haptics through the host bridge: the gate, the SDK branches and the calls each feedback kind
 // makes on the simulated host's vibrator.
 
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIPicture.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UIText.h"
+#include "services/Example.h"
 #include "tests/services/ServicesFixture.h"
 
 using namespace sq;
@@ -184,5 +191,44 @@ TEST_F(HapticsTest, BuiltEffectsDoNotPileUpOnTheHost)
         Taptic::Success();
     }
     EXPECT_EQ(host->ObjectCount(), objects);
+}
+TEST_F(HapticsTest, TheDemoPlaysEachKindAndTogglesHaptics)
+{
+    SceneObject* canvas = world.CreateObject("Demo");
+    canvas->AddComponent<UICanvas>();
+    auto* demo = canvas->AddComponent<Example>();
+    auto child = [&](const std::string& name)
+    {
+        SceneObject* o = world.CreateObject(name);
+        o->transform.SetParent(&canvas->transform, false);
+        o->AddComponent<UIRect>();
+        return o;
+    };
+    for (const char* kind : {"success", "heavy", "nonsense"})
+        demo->buttons.push_back(child(kind)->AddComponent<UIButton>());
+    SceneObject* toggle = child("Toggle");
+    demo->toggle = toggle->AddComponent<UIButton>();
+    demo->toggleImage = toggle->AddComponent<UIPicture>();
+    demo->toggleText = child("ToggleText")->AddComponent<UIText>();
+    Frames(1);
+    EXPECT_EQ(demo->toggleText->text, "TURN OFF");
+    EXPECT_EQ(demo->toggleImage->color, demo->onColor);
+
+    EXPECT_TRUE(UISystem::ClickByPath(world, "Demo/success"));
+    EXPECT_TRUE(UISystem::ClickByPath(world, "Demo/heavy"));
+    EXPECT_TRUE(UISystem::ClickByPath(world, "Demo/nonsense"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"createWaveform [0,20,20,80] [0,40,0,255] -1",
+                                                 "vibrate waveform [0,20,20,80] [0,40,0,255] -1",
+                                                 "createOneShot 80 255", "vibrate oneShot [80] [255] -1"}));
+
+    trace.Clear();
+    EXPECT_TRUE(UISystem::ClickByPath(world, "Demo/Toggle"));
+    EXPECT_FALSE(Taptic::tapticOn);
+    EXPECT_EQ(demo->toggleText->text, "TURN ON");
+    EXPECT_EQ(demo->toggleImage->color, demo->offColor);
+    EXPECT_TRUE(Calls().empty()) << "the selection tick comes after haptics went off";
+    EXPECT_TRUE(UISystem::ClickByPath(world, "Demo/Toggle"));
+    EXPECT_TRUE(Taptic::tapticOn);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"createOneShot 20 40", "vibrate oneShot [20] [40] -1"}));
 }
 } // namespace
