@@ -32,10 +32,11 @@ void AndroidTaptic::Reset()
 HostBridge* AndroidTaptic::Host()
 {
     HostBridge* host = HostBridge::Current();
-    if (host != s_host)
+    if (host != s_host || HostBridge::Generation() != s_generation)
     {
         Reset();
         s_host = host;
+        s_generation = HostBridge::Generation();
         if (host)
         {
             s_activity = host->CurrentActivity();

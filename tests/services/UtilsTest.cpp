@@ -55,6 +55,21 @@ TEST_F(UtilsTest, WithoutThePluginNoToastAndTheNextToastTriesAgain)
     Utils::Toast("no host");
 }
 
+TEST_F(UtilsTest, ANewHostGetsItsOwnPluginAndVibrator)
+{
+    Utils::Toast("one");
+    Taptic::Light();
+    DesktopHost second;
+    HostBridge::SetCurrent(&second);
+    trace.Clear();
+    Utils::Toast("two");
+    Taptic::Light();
+    EXPECT_EQ(HostMethods(), (std::vector<std::string>{"<init>", "SetActivity(object#1)",
+                                                       "runOnUiThread(task)", "getSystemService(vibrator)"}));
+    EXPECT_EQ(trace.OfKind("haptic").size(), 2u);
+    HostBridge::SetCurrent(host.get());
+}
+
 TEST_F(UtilsTest, LayersAreSetDepthFirstDownTheTree)
 {
     Utils::SetLayerRecursively(nullptr, 5);
