@@ -17,6 +17,8 @@ namespace
 // Without --frames a run stops after ten minutes of game time, so a stuck run cannot hang a tool.
 constexpr long SAFETY_FRAMES = 60L * 600;
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+// How long the way from one result screen to the next run may take before the runner reloads.
+constexpr long NEXT_RUN_FRAMES = 60L * 30;
 
 void PrintSummary(int run, long frames)
 {
@@ -54,10 +56,24 @@ int RunHeadless(const LaunchOptions& options)
     int status = 0;
     for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
     {
-        RunReport::Current().Reset();
-        if (run > 1)
-            session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
         long frames = 0;
+        if (run > 1)
+        {
+            // The bot takes the ordinary way on from the result screen to the next run.
+            long waited = 0;
+            while (RunReport::Current().finished && waited < NEXT_RUN_FRAMES && !QuitSignalled())
+            {
+                session.Input().BeginFrame();
+                bot.Step(session.World(), session.Input());
+                session.Frame(HEADLESS_FRAME_SECONDS);
+                ++waited;
+            }
+            if (RunReport::Current().finished)
+            {
+                RunReport::Current().Reset();
+                session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
+            }
+        }
         while (frames < budget && !QuitSignalled())
         {
             session.Input().BeginFrame();

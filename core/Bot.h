@@ -20,4 +20,5 @@ public:
 private:
     std::string m_kind;
     long m_homeSeenFrame = -1;
+    long m_resultSeenFrame = -1;
 };

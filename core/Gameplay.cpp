@@ -136,6 +136,7 @@ void Gameplay::Init()
         cameraController->ChaseEnable = true;
 
     Profile* profile = Profile::Instance();
+    RunReport::Current().Reset();
     RunReport::Current().level = profile ? profile->Level() : 1;
     std::string forced = Application::Option("level");
     if (!forced.empty())
@@ -180,7 +181,7 @@ void Gameplay::Init()
     BonusCoinElement::XCount = 1;
     EarnedGem = 0;
     if (levelProgressText)
-        levelProgressText->text = std::to_string(RunReport::Current().level);
+        levelProgressText->text = std::to_string(profile ? profile->Level() : 1);
     SetProgressBarVisible(false);
     if (finishStage)
         finishStage->Object()->SetActive(false);
