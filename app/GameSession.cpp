@@ -15,6 +15,7 @@
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
+#include "profile/Profile.h"
 
 #include <filesystem>
 
@@ -113,6 +114,8 @@ bool GameSession::Start(bool headless, std::string& error)
                        [](bool ok) {
                            if (!ok)
                                Log::Error("The gameplay scene could not be loaded");
+                           // Loaded from the start, so that every way of quitting saves the profile.
+                           Profile::Instance();
                        });
     return true;
 }
