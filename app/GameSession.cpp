@@ -19,6 +19,7 @@
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/UISystem.h"
+#include "profile/Profile.h"
 #include "services/CountryLookup.h"
 
 #include <filesystem>
@@ -136,6 +137,8 @@ bool GameSession::Start(bool headless, std::string& error)
                        [](bool ok) {
                            if (!ok)
                                Log::Error("The gameplay scene could not be loaded");
+                           // Loaded from the start, so that every way of quitting saves the profile.
+                           Profile::Instance();
                        });
     return true;
 }
