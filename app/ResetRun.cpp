@@ -2,13 +2,15 @@
 #include "app/Runners.h"
 #include "platform/app/Application.h"
 #include "platform/store/SqliteSettingsStore.h"
+#include "profile/Profile.h"
 
 #include <filesystem>
 #include <iostream>
 
 int RunReset(const LaunchOptions& options)
 {
-    std::filesystem::path dir = options.dataDir.empty() ? sq::Application::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    std::filesystem::path dir = options.dataDir.empty() ? sq::Application::DefaultDataDir()
+                                                        : std::filesystem::path(options.dataDir);
     std::string file = GameSession::StoreFile(dir.string());
     if (!std::filesystem::exists(file))
     {
@@ -16,16 +18,13 @@ int RunReset(const LaunchOptions& options)
         return 0;
     }
     sq::SqliteSettingsStore store(file);
-    bool any = false;
-    for (const char* key : {"user.dat", "shop_save"})
-        if (store.HasKey(key))
-        {
-            store.DeleteKey(key);
-            std::cout << "removed " << key << " from " << file << "\n";
-            any = true;
-        }
+    Profile::ClearReport report = Profile::ClearUserData(store, dir);
     store.Save();
-    if (!any)
+    for (const auto& f : report.files)
+        std::cout << "removed file " << f.string() << "\n";
+    for (const auto& k : report.keys)
+        std::cout << "removed " << k << " from " << file << "\n";
+    if (report.files.empty() && report.keys.empty())
         std::cout << "nothing to remove in " << file << "\n";
     return 0;
 }

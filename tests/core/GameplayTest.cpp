@@ -1,0 +1,194 @@
+#include "core/Gameplay.h"
+#include "core/RunReport.h"
+#include "level/Level.h"
+#include "player/Blob.h"
+#include "player/Character.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/World.h"
+#include "platform/store/MemorySettingsStore.h"
+#include "platform/template/Template.h"
+#include "platform/trace/Trace.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UISystem.h"
+#include "profile/Profile.h"
+
+#include <gtest/gtest.h>
+
+using namespace sq;
+
+namespace
+{
+// The gameplay scene from the assets, over a memory store and the recording audio backend.
+struct GameplayFixture : ::testing::Test
+{
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    std::unique_ptr<World> world;
+
+    GameplayFixture()
+    {
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetHeadless(true);
+        Application::SetOption("level", "1");
+        SingletonRegistry::ResetAll();
+        RunReport::Current().Reset();
+        world = std::make_unique<World>();
+        world->MakeCurrent();
+        world->SetSceneBuilder(
+            [](World& w, Scene& scene, const std::string& name) {
+                const Template* t = w.resources().LoadScene(w, name);
+                if (!t)
+                    return false;
+                t->InstantiateInto(w, scene);
+                return true;
+            },
+            [this](const std::string& name) { return world->resources().Exists("Scenes/" + name, ".json"); });
+        world->LoadScene("Gameplay", LoadSceneMode::Single);
+        Frames(2);
+    }
+    ~GameplayFixture() override
+    {
+        world.reset();
+        Application::SetStore(nullptr);
+        Application::SetAudio(nullptr);
+        Application::SetOption("level", "");
+        SingletonRegistry::ResetAll();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            world->Frame(1.0f / 60.0f);
+    }
+    Gameplay& Game()
+    {
+        EXPECT_NE(Gameplay::Instance, nullptr);
+        return *Gameplay::Instance;
+    }
+};
+} // namespace
+
+TEST(GameplayPayout, SizeBonusIsSinglePrecisionWithHalvesToEven)
+{
+    struct Case
+    {
+        float size;
+        int gems;
+    } cases[] = {{1.5f, 150}, {1.0f, 100}, {0.7f, 70}, {0.125f, 12}, {0.375f, 38}, {0.0f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Gameplay::SizeBonus(c.size), c.gems) << c.size;
+}
+
+TEST_F(GameplayFixture, InitOpensHomeAndPlayStartsTheRun)
+{
+    EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Init);
+    EXPECT_TRUE(Game().LevelReady());
+    EXPECT_TRUE(world->IsSceneLoaded("Home"));
+    EXPECT_FALSE(Game().progressArrow->transform().Parent()->Owner()->ActiveSelf());
+    ASSERT_TRUE(UISystem::ClickByPath(*world, "Home/Start"));
+    Frames(2);
+    EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Play);
+    EXPECT_TRUE(Game().IsPlaying());
+    EXPECT_FALSE(world->IsSceneLoaded("Home"));
+    EXPECT_TRUE(Game().progressArrow->transform().Parent()->Owner()->ActiveSelf());
+}
+
+TEST_F(GameplayFixture, UnregisteredStateRaisesAndChangesNothing)
+{
+    for (auto s : {Gameplay::GameState::Pause, Gameplay::GameState::Resume, Gameplay::GameState::Revive})
+    {
+        try
+        {
+            Game().ChangeState(s);
+            FAIL() << "no error for " << Gameplay::StateName(s);
+        }
+        catch (const StateError& e)
+        {
+            EXPECT_EQ(std::string(e.what()), "State " + Gameplay::StateName(s) + " selectionMode exist in state stack");
+        }
+        EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Init);
+    }
+}
+
+TEST_F(GameplayFixture, RunningOutOfSectionsWinsWithoutAFinishStage)
+{
+    TraceCapture capture;
+    Game().Play();
+    int guard = 0;
+    while (Game().States().CurrentStateKey() == Gameplay::GameState::Play && guard++ < 60 * 120)
+        Frames(1);
+    EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Win);
+    EXPECT_FALSE(Game().Finished()); // the level's own path does not land
+    EXPECT_FALSE(Game().GetFinishStage()->Object()->ActiveSelf());
+    EXPECT_EQ(Profile::Instance()->Level(), 2);
+    bool winEvent = false;
+    for (const auto& e : capture.OfKind("analytics"))
+        winEvent = winEvent || e["name"] == "win_1";
+    EXPECT_TRUE(winEvent);
+    EXPECT_EQ(RunReport::Current().outcome, "win");
+    EXPECT_EQ(Game().EarnedGem, Gameplay::SizeBonus(Game().GetCharacter()->GetBlob()->Size()));
+}
+
+TEST_F(GameplayFixture, LandingHappensOnceAndEndsInWin)
+{
+    Game().Play();
+    Frames(30);
+    Game().Land();
+    EXPECT_TRUE(Game().Finished());
+    EXPECT_TRUE(Game().GetFinishStage()->Object()->ActiveSelf());
+    Vector3 stage = Game().GetFinishStage()->transform().Position();
+    Game().Land(); // a second trigger changes nothing
+    EXPECT_EQ(Game().GetFinishStage()->transform().Position(), stage);
+    int guard = 0;
+    while (Game().States().CurrentStateKey() != Gameplay::GameState::Win && guard++ < 60 * 20)
+        Frames(1);
+    EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Win);
+    EXPECT_EQ(Game().GetCharacter()->transform().Parent(), &Game().GetFinishStage()->transform());
+}
+
+TEST_F(GameplayFixture, SpeedChangesRestoreTheSectionSpeed)
+{
+    Game().Play();
+    Frames(1);
+    float section = Game().GetLevel()->CurrentPart()->speed;
+    Game().SpeedUp();
+    EXPECT_FLOAT_EQ(Game().Speed(), section * 1.7f);
+    Frames(60 * 5 + 2);
+    EXPECT_FLOAT_EQ(Game().Speed(), Game().GetLevel()->CurrentPart()->speed);
+    Game().SetSpeed(section * 0.5f);
+    Game().SpeedDown(); // already below 80 %: nothing
+    EXPECT_FLOAT_EQ(Game().Speed(), section * 0.5f);
+    Game().SetSpeed(section);
+    Game().SpeedDown();
+    EXPECT_FLOAT_EQ(Game().Speed(), section * 0.8f);
+}
+
+TEST_F(GameplayFixture, KeyDisplayShowsOwnedKeysAndPopsTheNewest)
+{
+    Transform& slots = Game().keyGroup->transform();
+    for (int k : {0, 1, 3, 4})
+    {
+        Profile::Instance()->SetKeyAmount(k);
+        Game().ShowKeyAmount();
+        Frames(1);
+        for (int i = 1; i <= 3; ++i)
+        {
+            EXPECT_EQ(slots.GetChild(i)->GetChild(0)->Owner()->ActiveSelf(), i <= k) << "k=" << k << " slot " << i;
+            EXPECT_EQ(slots.GetChild(i)->LocalScale().x < 1.0f, i == k) << "k=" << k << " slot " << i;
+        }
+        Frames(60 * 5);
+        EXPECT_FLOAT_EQ(Game().keyGroup->alpha, 0.0f);
+    }
+}
+
+TEST_F(GameplayFixture, ProgressMarkerStaysInsideTheBar)
+{
+    Game().Play();
+    Game().GetLevel()->travelDistance = Game().GetLevel()->Length() * 3.0f;
+    Game().DoFrame();
+    EXPECT_LE(Game().progressArrow->AnchoredPosition().x, 610.0f);
+    EXPECT_GE(Game().progressArrow->AnchoredPosition().x, 0.0f);
+}
