@@ -1,0 +1,328 @@
+#include "core/CoolPool.h"
+#include "core/SimplePool.h"
+#include "core/SoundManager.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/store/MemorySettingsStore.h"
+#include "platform/template/ComponentRegistry.h"
+#include "platform/trace/Trace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <new>
+#include <optional>
+
+using namespace sq;
+
+// Counts heap allocations of this test executable, for the allocation-free play path.
+namespace
+{
+std::atomic<long> g_allocations{0};
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete" // malloc and free pair up here
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+struct Marker : ComponentT<Marker>
+{
+    static constexpr const char* TYPE = "PoolTestMarker";
+};
+SQ_REGISTER_COMPONENT(Marker)
+
+struct PoolFixture : ::testing::Test
+{
+    World world;
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    SceneObject* effect = nullptr;
+
+    PoolFixture()
+    {
+        SingletonRegistry::ResetAll();
+        SimplePool::Reset();
+        world.MakeCurrent();
+        world.CreateScene("Gameplay");
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        effect = world.CreatePrototype("Explode");
+        effect->AddComponent<Marker>();
+    }
+    ~PoolFixture() override
+    {
+        Application::SetStore(nullptr);
+        Application::SetAudio(nullptr);
+        SimplePool::Reset();
+        SingletonRegistry::ResetAll();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            world.Frame(1 / 60.f);
+    }
+    static std::vector<SceneObject*> Objects(const std::string& tag)
+    {
+        std::vector<SceneObject*> out;
+        for (auto& r : CoolPool::Instance()->pooledDict.at(tag))
+            out.push_back(r.Get());
+        return out;
+    }
+    static int ActiveCount(const std::vector<SceneObject*>& objects)
+    {
+        int n = 0;
+        for (SceneObject* o : objects)
+            n += o && o->ActiveInHierarchy();
+        return n;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------- CoolPool
+
+TEST_F(PoolFixture, InitMakesInactiveCopiesUnderThePool)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    auto objects = Objects("EXPLODE_FX_TAG");
+    ASSERT_EQ(objects.size(), 2u);
+    for (SceneObject* o : objects)
+    {
+        EXPECT_FALSE(o->ActiveSelf());
+        EXPECT_EQ(o->transform.Parent(), &pool->transform());
+        EXPECT_NE(o->GetComponent<Marker>(), nullptr);
+    }
+}
+
+TEST_F(PoolFixture, SpawnHandsOutInOrderThenGrowsAndDespawnMakesReusable)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    auto objects = Objects("EXPLODE_FX_TAG");
+    SceneObject* a = pool->Spawn("EXPLODE_FX_TAG");
+    SceneObject* b = pool->Spawn("EXPLODE_FX_TAG");
+    EXPECT_EQ(a, objects[0]);
+    EXPECT_EQ(b, objects[1]);
+    EXPECT_TRUE(a->ActiveInHierarchy());
+
+    SceneObject* c = pool->Spawn("EXPLODE_FX_TAG"); // all in use: the pool grows
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_TRUE(c->ActiveInHierarchy());
+    EXPECT_EQ(c->transform.Parent(), &pool->transform());
+    EXPECT_NE(c->GetComponent<Marker>(), nullptr);
+    ASSERT_EQ(Objects("EXPLODE_FX_TAG").size(), 3u);
+    EXPECT_EQ(Objects("EXPLODE_FX_TAG")[2], c);
+
+    pool->Despawn("EXPLODE_FX_TAG", c, 0);
+    EXPECT_FALSE(c->ActiveSelf());
+    EXPECT_EQ(pool->Spawn("EXPLODE_FX_TAG"), c);
+    EXPECT_EQ(Objects("EXPLODE_FX_TAG").size(), 3u);
+}
+
+TEST_F(PoolFixture, SpawnAsComponentAndUnknownTags)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("SPLAT_FX_TAG", effect, 1);
+    EXPECT_NE(pool->Spawn<Marker>("SPLAT_FX_TAG"), nullptr);
+    EXPECT_EQ(pool->Spawn<SoundManager>("SPLAT_FX_TAG"), nullptr); // the object is not one
+    EXPECT_EQ(pool->Spawn("NO_SUCH_TAG"), nullptr);
+    SceneObject* stray = world.CreateObject("Stray");
+    pool->Despawn("NO_SUCH_TAG", stray, 0);
+    pool->Despawn("SPLAT_FX_TAG", nullptr, 0);
+    EXPECT_TRUE(stray->ActiveSelf());
+}
+
+TEST_F(PoolFixture, DelayedDespawnWaitsGameTimeAndSkipsADestroyedObject)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    SceneObject* kept = pool->Spawn("EXPLODE_FX_TAG");
+    SceneObject* doomed = pool->Spawn("EXPLODE_FX_TAG");
+    pool->Despawn("EXPLODE_FX_TAG", kept, 5);
+    pool->Despawn("EXPLODE_FX_TAG", doomed, 5);
+    Ref<SceneObject> doomedRef(doomed);
+    world.Destroy(doomed);
+    Frames(60 * 4);
+    EXPECT_TRUE(kept->ActiveSelf());
+    world.time.timeScale = 0.5f; // game time: the last second now takes two
+    Frames(90);
+    EXPECT_TRUE(kept->ActiveSelf());
+    Frames(40);
+    EXPECT_FALSE(kept->ActiveSelf());
+    EXPECT_FALSE(doomedRef);
+    // The destroyed entry is dropped and replaced at the next Init.
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    auto objects = Objects("EXPLODE_FX_TAG");
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], kept);
+    EXPECT_NE(objects[1], nullptr);
+}
+
+TEST_F(PoolFixture, RepeatedInitResetsTheTagWithoutShrinking)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("INCREASE_ANIMATION_TAG", effect, 3);
+    auto before = Objects("INCREASE_ANIMATION_TAG");
+    pool->Spawn("INCREASE_ANIMATION_TAG");
+    pool->Spawn("INCREASE_ANIMATION_TAG");
+    pool->Init("INCREASE_ANIMATION_TAG", effect, 1);
+    auto after = Objects("INCREASE_ANIMATION_TAG");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ActiveCount(after), 0);
+    pool->Init("INCREASE_ANIMATION_TAG", effect, 5);
+    EXPECT_EQ(Objects("INCREASE_ANIMATION_TAG").size(), 5u);
+}
+
+TEST_F(PoolFixture, ClearForgetsEveryTagAndRemovesItsObjects)
+{
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    pool->Init("SPLAT_FX_TAG", effect, 2);
+    Ref<SceneObject> spawned(pool->Spawn("SPLAT_FX_TAG"));
+    pool->Clear();
+    EXPECT_FALSE(spawned->ActiveSelf());
+    EXPECT_TRUE(spawned->Destroyed());
+    EXPECT_TRUE(pool->pooledDict.empty());
+    EXPECT_EQ(pool->Spawn("SPLAT_FX_TAG"), nullptr);
+    Frames(1);
+    EXPECT_FALSE(spawned);
+    EXPECT_EQ(pool->transform().ChildCount(), 0);
+}
+
+// ---------------------------------------------------------------- SoundManager
+
+TEST_F(PoolFixture, SoundSettingGatesEveryPlay)
+{
+    struct Case
+    {
+        std::optional<int> stored;
+        bool sounds;
+    };
+    const Case cases[] = {{std::nullopt, true}, {1, true}, {2, true}, {0, false}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+        World fresh;
+        fresh.MakeCurrent();
+        SingletonRegistry::ResetAll();
+        store.DeleteAll();
+        audio.ClearPlays();
+        if (c.stored) store.SetInt("SoundOn", *c.stored);
+        SoundManager* sound = SoundManager::Instance();
+        sound->PlaySFX("gem", 0.45f);
+        EXPECT_EQ(audio.PlayCount(), c.sounds ? 1u : 0u);
+        EXPECT_EQ(sound->Dict().size(), c.sounds ? 1u : 0u) << "sound off must load nothing";
+        SingletonRegistry::ResetAll();
+    }
+    world.MakeCurrent();
+}
+
+TEST_F(PoolFixture, TwoPlaysInOneFrameBothSoundFromOneLoad)
+{
+    TraceCapture capture;
+    SoundManager* sound = SoundManager::Instance();
+    sound->PlaySFX("hit-01", 1);
+    sound->PlaySFX("hit-01", 0.25f * 3 + 0.2f);
+    auto plays = audio.Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].clip, plays[1].clip);
+    EXPECT_EQ(plays[0].clip->name, "hit-01");
+    EXPECT_FLOAT_EQ(plays[1].volume, 0.95f);
+    EXPECT_EQ(sound->Dict().size(), 1u);
+    auto sfx = capture.OfKind("sfx");
+    ASSERT_EQ(sfx.size(), 2u) << "one trace line per play, from the device only";
+    EXPECT_EQ(sfx[0]["key"], "hit-01");
+    EXPECT_EQ(sfx[0]["vol"], 1.0);
+}
+
+TEST_F(PoolFixture, MissingClipIsLoggedEachTimeAndNotCached)
+{
+    TraceCapture capture;
+    SoundManager* sound = SoundManager::Instance();
+    sound->PlaySFX("no-such-clip", 1);
+    sound->PlaySFX("no-such-clip", 1);
+    sound->PlaySFX("../GameConst", 1); // outside the folder: not a clip either
+    EXPECT_EQ(audio.PlayCount(), 0u);
+    EXPECT_TRUE(sound->Dict().empty());
+    std::vector<std::string> errors;
+    for (const auto& e : capture.OfKind("log"))
+        if (e["level"] == "error") errors.push_back(e["msg"]);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"Sounds/no-such-clip not exist", "Sounds/no-such-clip not exist",
+                                        "Sounds/../GameConst not exist"}));
+}
+
+TEST_F(PoolFixture, CachedPlayDoesNotAllocate)
+{
+    store.SetInt("SoundOn", 1);
+    SoundManager* sound = SoundManager::Instance();
+    sound->PlaySFX("DM-CGS-32", 0.8f);
+    long before = g_allocations.load();
+    for (int i = 0; i < 100; ++i)
+        sound->PlaySFX("DM-CGS-32", 0.8f);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(audio.PlayCount(), 101u);
+}
+
+// ---------------------------------------------------------------- SimplePool
+
+TEST_F(PoolFixture, SimplePoolNamesReusesAndPlacesObjects)
+{
+    SceneObject* a = SimplePool::Spawn(*effect, Vector3(1, 0, 0), QuatIdentity());
+    SceneObject* b = SimplePool::Spawn(*effect, Vector3(2, 0, 0), QuatIdentity());
+    EXPECT_EQ(a->name, "Explode (1)");
+    EXPECT_EQ(b->name, "Explode (2)");
+    EXPECT_EQ(b->transform.Position(), Vector3(2, 0, 0));
+    ASSERT_NE(a->GetComponent<SimplePool::PoolMember>(), nullptr);
+
+    SimplePool::Despawn(a);
+    SimplePool::Despawn(a); // twice: still handed out only once
+    EXPECT_FALSE(a->ActiveSelf());
+    Quaternion turn = Euler(0, 90, 0);
+    EXPECT_EQ(SimplePool::Spawn(*effect, Vector3(0, 0, 7), turn), a);
+    EXPECT_TRUE(a->ActiveSelf());
+    EXPECT_EQ(a->transform.Position(), Vector3(0, 0, 7));
+    EXPECT_NEAR(std::abs(glm::dot(a->transform.Rotation(), turn)), 1.0f, 1e-6f);
+    SceneObject* c = SimplePool::Spawn(*effect, Vector3(0), QuatIdentity());
+    EXPECT_EQ(c->name, "Explode (3)");
+}
+
+TEST_F(PoolFixture, SimplePoolPreloadsAndDestroysStrangers)
+{
+    SimplePool::Preload(*effect, 3);
+    size_t objects = world.ObjectCount();
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i)
+    {
+        SceneObject* o = SimplePool::Spawn(*effect, Vector3(0), QuatIdentity());
+        EXPECT_TRUE(o->ActiveSelf());
+        names.push_back(o->name);
+    }
+    EXPECT_EQ(world.ObjectCount(), objects) << "the preloaded objects are reused";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Explode (1)", "Explode (2)", "Explode (3)"}));
+
+    TraceCapture capture;
+    SceneObject* stranger = world.CreateObject("Stranger");
+    SimplePool::Despawn(stranger);
+    EXPECT_TRUE(stranger->Destroyed());
+    auto logs = capture.OfKind("log");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["msg"], "Object 'Stranger' wasn't spawned from a pool. Destroying it instead.");
+}
