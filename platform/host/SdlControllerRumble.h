@@ -1,0 +1,28 @@
+#pragma once
+// Rumble on the first attached game controller (SDL2). A controller plugged in later is found on
+// the next Start; without one every Start answers false.
+
+#include "platform/host/Rumble.h"
+
+struct _SDL_GameController;
+
+namespace sq
+{
+class SdlControllerRumble : public Rumble
+{
+public:
+    SdlControllerRumble();
+    ~SdlControllerRumble() override;
+    SdlControllerRumble(const SdlControllerRumble&) = delete;
+    SdlControllerRumble& operator=(const SdlControllerRumble&) = delete;
+
+    bool Start(float strength, uint32_t ms) override;
+    void Stop() override;
+
+private:
+    bool Open();
+
+    bool m_subsystem = false;
+    _SDL_GameController* m_controller = nullptr;
+};
+} // namespace sq

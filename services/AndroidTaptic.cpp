@@ -1,0 +1,173 @@
+#include "services/AndroidTaptic.h"
+
+#include "platform/core/Log.h"
+
+#include <cctype>
+#include <charconv>
+
+using namespace sq;
+
+const std::vector<int64_t> AndroidTaptic::_successPattern = {0, LightDuration, LightDuration, HeavyDuration};
+const std::vector<int> AndroidTaptic::_successPatternAmplitude = {0, LightAmplitude, 0, HeavyAmplitude};
+const std::vector<int64_t> AndroidTaptic::_warningPattern = {0, HeavyDuration, LightDuration, MediumDuration};
+const std::vector<int> AndroidTaptic::_warningPatternAmplitude = {0, HeavyAmplitude, 0, MediumAmplitude};
+const std::vector<int64_t> AndroidTaptic::_failurePattern = {0,
+                                                             MediumDuration,
+                                                             LightDuration,
+                                                             MediumDuration,
+                                                             LightDuration,
+                                                             HeavyDuration,
+                                                             LightDuration,
+                                                             LightDuration};
+const std::vector<int> AndroidTaptic::_failurePatternAmplitude = {0, MediumAmplitude, 0, MediumAmplitude,
+                                                                  0, HeavyAmplitude,  0, LightAmplitude};
+
+void AndroidTaptic::Reset()
+{
+    s_host = nullptr;
+    s_activity = s_vibrator = s_effectClass = s_lastEffect = {};
+    _sdkVersion = -1;
+}
+
+HostBridge* AndroidTaptic::Host()
+{
+    HostBridge* host = HostBridge::Current();
+    if (host != s_host)
+    {
+        Reset();
+        s_host = host;
+        if (host)
+        {
+            s_activity = host->CurrentActivity();
+            if (s_activity)
+                s_vibrator = host->Call(s_activity, "getSystemService", {std::string("vibrator")}).Object();
+        }
+    }
+    return host;
+}
+
+int AndroidTaptic::ParseSDKVersion(const std::string& operatingSystem)
+{
+    size_t dash = operatingSystem.find('-');
+    if (dash == std::string::npos) return 0;
+    std::string_view digits = std::string_view(operatingSystem).substr(dash + 1, 3);
+    while (!digits.empty() && std::isspace((unsigned char)digits.front()))
+        digits.remove_prefix(1);
+    while (!digits.empty() && std::isspace((unsigned char)digits.back()))
+        digits.remove_suffix(1);
+    int level = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), level);
+    if (ec != std::errc() || end != digits.data() + digits.size() || level < 0) return 0;
+    return level;
+}
+
+int AndroidTaptic::AndroidSDKVersion()
+{
+    HostBridge* host = Host();
+    if (_sdkVersion == -1 && host)
+    {
+        std::string description = host->OperatingSystem();
+        _sdkVersion = ParseSDKVersion(description);
+        if (_sdkVersion == 0)
+            Log::Warning("No SDK level in the operating-system description '" + description + "'");
+    }
+    return _sdkVersion < 0 ? 0 : _sdkVersion;
+}
+
+HostObject AndroidTaptic::EffectClass()
+{
+    if (!s_effectClass && s_host) s_effectClass = s_host->FindClass(VIBRATION_EFFECT_CLASS);
+    return s_effectClass;
+}
+
+void AndroidTaptic::VibrateWith(HostObject effect)
+{
+    // The previous effect is no longer needed by anyone once a new one is built.
+    if (s_lastEffect && s_lastEffect != effect) s_host->Release(s_lastEffect);
+    s_lastEffect = effect;
+    if (effect && s_vibrator) s_host->Call(s_vibrator, "vibrate", {effect});
+}
+
+void AndroidTaptic::Haptic(HapticTypes type)
+{
+    switch (type)
+    {
+    case HapticTypes::Selection:
+    case HapticTypes::LightImpact:
+        AndroidVibrate(LightDuration, LightAmplitude);
+        break;
+    case HapticTypes::MediumImpact:
+        AndroidVibrate(MediumDuration, MediumAmplitude);
+        break;
+    case HapticTypes::HeavyImpact:
+        AndroidVibrate(HeavyDuration, HeavyAmplitude);
+        break;
+    case HapticTypes::Success:
+        AndroidVibrate(_successPattern, _successPatternAmplitude, -1);
+        break;
+    case HapticTypes::Warning:
+        AndroidVibrate(_warningPattern, _warningPatternAmplitude, -1);
+        break;
+    case HapticTypes::Failure:
+        AndroidVibrate(_failurePattern, _failurePatternAmplitude, -1);
+        break;
+    }
+}
+
+void AndroidTaptic::Vibrate()
+{
+    AndroidVibrate(MediumDuration);
+}
+
+void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude)
+{
+    if (!Host()) return;
+    if (AndroidSDKVersion() <= 25 || !EffectClass())
+    {
+        AndroidVibrate(milliseconds);
+        return;
+    }
+    HostResult effect =
+        s_host->CallStatic(s_effectClass, "createOneShot", {milliseconds, int32_t(amplitude)});
+    if (effect.Object() && s_vibrator)
+        VibrateWith(effect.Object());
+    else
+    {
+        if (!effect.ok) Log::Warning("Vibration effect: " + effect.error);
+        AndroidVibrate(milliseconds);
+    }
+}
+
+void AndroidTaptic::AndroidVibrate(int64_t milliseconds)
+{
+    if (Host() && s_vibrator) s_host->Call(s_vibrator, "vibrate", {milliseconds});
+}
+
+void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, const std::vector<int>& amplitudes,
+                                   int repeat)
+{
+    if (!Host()) return;
+    if (AndroidSDKVersion() <= 25)
+    {
+        AndroidVibrate(pattern, repeat);
+        return;
+    }
+    if (!EffectClass() || !s_vibrator) return;
+    std::vector<int32_t> strengths(amplitudes.begin(), amplitudes.end());
+    HostResult effect =
+        s_host->CallStatic(s_effectClass, "createWaveform", {pattern, strengths, int32_t(repeat)});
+    if (effect.Object())
+        VibrateWith(effect.Object());
+    else if (!effect.ok)
+        Log::Warning("Vibration effect: " + effect.error);
+}
+
+void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, int repeat)
+{
+    if (Host() && s_vibrator) s_host->Call(s_vibrator, "vibrate", {pattern, int32_t(repeat)});
+}
+
+void AndroidTaptic::AndroidCancelVibrations()
+{
+    if (Host() && s_vibrator) s_host->Call(s_vibrator, "cancel", {});
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The haptics the game calls, one operation per kind of feedback. Nothing happens while
+// `tapticOn` is false or while the player has switched vibration off in the settings.
+
+class Taptic
+{
+public:
+    static inline bool tapticOn = true;
+
+    static void Selection();
+    static void Light();
+    static void Medium();
+    static void Heavy();
+    static void Success();
+    static void Warning();
+    static void Failure();
+    static void Vibrate();
+    // The platform's own default vibration.
+    static void Default();
+
+private:
+    static bool Allowed();
+};

@@ -1,0 +1,86 @@
+#pragma once
+// A fresh process for each services test: a world with a gameplay scene, a memory settings store,
+// the desktop host as the host bridge, and no cached singletons or host objects.
+
+#include "core/Singleton.h"
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/host/DesktopHost.h"
+#include "platform/scene/World.h"
+#include "platform/store/MemorySettingsStore.h"
+#include "platform/trace/Trace.h"
+#include "services/Ads.h"
+#include "services/AndroidTaptic.h"
+#include "services/Taptic.h"
+#include "services/Utils.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ServicesFixture : public ::testing::Test
+{
+protected:
+    ServicesFixture() { Start({}); }
+    ~ServicesFixture() override
+    {
+        sq::HostBridge::SetCurrent(nullptr);
+        sq::Application::SetStore(nullptr);
+        sq::Application::SetHttp(nullptr);
+        sq::Log::SetEnabled(true);
+    }
+
+    // Replaces the host (for options such as the SDK level); the world and store stay.
+    void Start(sq::DesktopHostOptions options)
+    {
+        SingletonRegistry::ResetAll();
+        AndroidTaptic::Reset();
+        vastrel::Utils::Reset();
+        Ads::UserCountryCode.clear();
+        Taptic::tapticOn = true;
+        world.MakeCurrent();
+        if (!world.ActiveScene()) world.CreateScene("Gameplay");
+        sq::Application::SetStore(&store);
+        host = std::make_unique<sq::DesktopHost>(std::move(options));
+        sq::HostBridge::SetCurrent(host.get());
+    }
+
+    // A frame as the executable runs it: the host's pump between frames, then the frame.
+    void Frames(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            host->Pump(world, 1.0f / 60.0f);
+            world.Frame(1.0f / 60.0f);
+        }
+    }
+
+    std::vector<std::string> HostMethods() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : trace.OfKind("host"))
+            out.push_back(e["method"].get<std::string>() + (e["arg"].get<std::string>().empty()
+                                                                ? ""
+                                                                : "(" + e["arg"].get<std::string>() + ")"));
+        return out;
+    }
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : trace.OfKind("log"))
+            out.push_back(e["msg"].get<std::string>());
+        return out;
+    }
+    bool Logged(const std::string& line) const
+    {
+        for (const auto& l : LogLines())
+            if (l == line) return true;
+        return false;
+    }
+
+    sq::World world;
+    sq::MemorySettingsStore store;
+    std::unique_ptr<sq::DesktopHost> host;
+    sq::TraceCapture trace;
+};
