@@ -138,11 +138,20 @@ public:
     void Fields(FieldVisitor& v) override;
 };
 
+enum class FogMode
+{
+    Linear = 0,             // from fogStartDistance to fogEndDistance
+    Exponential = 1,        // 1 - exp(-density * distance)
+    ExponentialSquared = 2, // 1 - exp(-(density * distance)^2)
+};
+
 // Scene-wide look: fog and ambient light, one per world.
 struct RenderSettings
 {
     bool fog = true;
     Color fogColor{0.75f, 0.85f, 0.95f, 1.0f};
+    FogMode fogMode = FogMode::Linear;
+    float fogDensity = 0.01f;
     float fogStartDistance = 80.0f;
     float fogEndDistance = 150.0f;
     Color ambientLight{0.5f, 0.5f, 0.55f, 1.0f};

@@ -380,6 +380,10 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
         if (!t->is_string())
             Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name, "template: expected a resource path");
         std::string sub = t->get<std::string>();
+        // Checked first so a missing template is one error line, this one, naming the user.
+        if (!ctx.world.resources().Exists(sub, ".json"))
+            Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,
+                 "template: \"" + sub + "\" could not be loaded: no such resource");
         const Template* tpl = ctx.world.resources().LoadTemplate(ctx.world, sub);
         if (!tpl || !tpl->Prototype())
             Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,

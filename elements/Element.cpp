@@ -1,0 +1,59 @@
+#include "elements/Element.h"
+
+#include "core/GameConst.h"
+#include "elements/GroupElement.h"
+#include "level/RoadCreator/GroupPath.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/trace/Trace.h"
+
+using namespace sq;
+
+void Element::Fields(FieldVisitor& v)
+{
+    v.Field("position", position);
+    v.Field("groupPath", groupPath);
+    v.Field("groupElement", groupElement);
+}
+
+float Element::Position() const
+{
+    float p = position;
+    // Links follow the tree, but a stale link after re-parenting could close a loop: bounded.
+    int depth = 0;
+    for (const GroupElement* g = groupElement.Get(); g && g != this && depth < MAX_GROUP_DEPTH;
+         g = g->groupElement.Get(), ++depth)
+        p += g->position;
+    return p;
+}
+
+void Element::UpdatePosition()
+{
+    const Transform* parent = transform().Parent();
+    GroupElement* group = parent ? parent->Owner()->GetComponent<GroupElement>() : nullptr;
+    groupElement = group;
+    groupPath = group ? parent->Owner()->GetComponentInParent<RoadCreator::GroupPath>()
+                      : Object()->GetComponentInParent<RoadCreator::GroupPath>();
+
+    RoadCreator::GroupPath* section = groupPath.Get();
+    if (!section || !section->Initialized() || lastPosition == position) return;
+    const float t = Clamp01(Position() / section->Length());
+    transform().SetPositionAndRotation(section->GetPointAtTime(t), section->GetDirectionAtTime(t));
+    lastPosition = position;
+}
+
+Element* Element::ContactTarget(const SceneObject& other)
+{
+    if (!GameConst::Data().elementLayer.Contains(other.layer)) return nullptr;
+    return other.GetComponentInParent<Element>();
+}
+
+Element* Element::DeliverContact(IPlayerCollider& collider, const SceneObject& other,
+                                 std::string_view partName)
+{
+    Element* target = ContactTarget(other);
+    if (!target) return nullptr;
+    if (Trace::Get().Active())
+        Trace::Get().Emit("hit", {{"element", target->TypeName()}, {"part", partName}});
+    target->OnHit(collider);
+    return target;
+}
