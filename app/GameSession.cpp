@@ -2,11 +2,14 @@
 
 #include "core/RunReport.h"
 #include "core/Singleton.h"
+#include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/host/DesktopHost.h"
+#include "platform/host/SdlControllerRumble.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
 #include "platform/net/CurlHttpClient.h"
@@ -15,6 +18,9 @@
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/UISystem.h"
+#include "profile/Profile.h"
+#include "services/CountryLookup.h"
 
 #include <filesystem>
 
@@ -30,6 +36,8 @@ GameSession::~GameSession()
     Application::SetStore(nullptr);
     Application::SetHttp(nullptr);
     Application::SetInput(nullptr);
+    HostBridge::SetCurrent(nullptr);
+    AnalyticsSink::SetCurrent(nullptr);
 }
 
 std::string GameSession::StoreFile(const std::string& dataDir)
@@ -64,6 +72,19 @@ bool GameSession::Start(bool headless, std::string& error)
     Application::SetStore(m_store.get());
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());
+    CountryLookup::SetServiceAddress(Application::Option("geolocation"));
+
+    // The simulated host activity: a person answers the adverts in a window, --ads does headless.
+    DesktopHostOptions host;
+    host.interactive = !headless;
+    ParseAdAnswerMode(m_options.ads, host.answers);
+    host.answerObject = Application::Option("hostObject", "AdvertisingSystem");
+    if (!headless)
+        m_rumble = std::make_unique<SdlControllerRumble>();
+    m_host = std::make_unique<DesktopHost>(host, m_rumble.get());
+    HostBridge::SetCurrent(m_host.get());
+    m_analytics = std::make_unique<JsonLinesAnalyticsSink>(dataDir / JsonLinesAnalyticsSink::FILE_NAME);
+    AnalyticsSink::SetCurrent(m_analytics.get());
 
     if (!headless)
         m_audio = SdlMixerAudio::Open();
@@ -99,6 +120,9 @@ bool GameSession::Start(bool headless, std::string& error)
             return true;
         },
         [this](const std::string& name) { return m_world->resources().Exists("Scenes/" + name, ".json"); });
+    UISystem::Of(*m_world).SetInput(m_input.get());
+    if (m_script)
+        m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });
     if (m_script)
         m_script->SetHostHandler([this](const std::string& method, const std::string& arg) {
             // The host speaks to the advertising facade's object by name, as the phone's bridge does.
@@ -113,6 +137,8 @@ bool GameSession::Start(bool headless, std::string& error)
                        [](bool ok) {
                            if (!ok)
                                Log::Error("The gameplay scene could not be loaded");
+                           // Loaded from the start, so that every way of quitting saves the profile.
+                           Profile::Instance();
                        });
     return true;
 }
@@ -122,6 +148,7 @@ void GameSession::Frame(float seconds)
     if (m_script)
         m_script->Feed(FrameCount() + 1, *m_input);
     m_http->Pump();
+    m_host->Pump(*m_world, seconds);
     m_world->Frame(seconds);
 }
 

@@ -15,6 +15,9 @@ class SettingsStore;
 class HttpClient;
 class InputState;
 class InputScript;
+class DesktopHost;
+class Rumble;
+class AnalyticsSink;
 } // namespace sq
 
 class GameSession
@@ -45,6 +48,9 @@ private:
     std::unique_ptr<sq::AudioDevice> m_audio;
     std::unique_ptr<sq::SettingsStore> m_store;
     std::unique_ptr<sq::HttpClient> m_http;
+    std::unique_ptr<sq::Rumble> m_rumble;
+    std::unique_ptr<sq::DesktopHost> m_host;
+    std::unique_ptr<sq::AnalyticsSink> m_analytics;
     std::unique_ptr<sq::InputState> m_input;
     std::unique_ptr<sq::InputScript> m_script;
     bool m_quit = false;

@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
+#include "core/Bot.h"
 #include "core/RunReport.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
@@ -16,6 +17,8 @@ namespace
 // Without --frames a run stops after ten minutes of game time, so a stuck run cannot hang a tool.
 constexpr long SAFETY_FRAMES = 60L * 600;
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+// How long the way from one result screen to the next run may take before the runner reloads.
+constexpr long NEXT_RUN_FRAMES = 60L * 30;
 
 void PrintSummary(int run, long frames)
 {
@@ -49,22 +52,44 @@ int RunHeadless(const LaunchOptions& options)
         return 1;
     }
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
+    Bot bot(options.bot);
     int status = 0;
     for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
     {
-        RunReport::Current().Reset();
-        if (run > 1)
-            session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
         long frames = 0;
+        if (run > 1)
+        {
+            // The bot takes the ordinary way on from the result screen to the next run.
+            long waited = 0;
+            while (RunReport::Current().finished && waited < NEXT_RUN_FRAMES && !QuitSignalled())
+            {
+                session.Input().BeginFrame();
+                bot.Step(session.World(), session.Input());
+                session.Frame(HEADLESS_FRAME_SECONDS);
+                ++waited;
+            }
+            if (RunReport::Current().finished)
+            {
+                RunReport::Current().Reset();
+                session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
+            }
+        }
         while (frames < budget && !QuitSignalled())
         {
             session.Input().BeginFrame();
+            bot.Step(session.World(), session.Input());
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
-            if (RunReport::Current().finished)
+            // The summary waits for the result screen's load to complete (or fail).
+            if (RunReport::Current().finished && !session.World().HasPendingSceneOps())
                 break;
         }
         PrintSummary(run, frames);
+        if (RunReport::Current().outcome == "error")
+        {
+            status = 1;
+            break;
+        }
     }
     session.Quit();
     sq::Trace::Get().CloseFile();

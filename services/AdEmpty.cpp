@@ -4,6 +4,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
+#include "platform/ui/UIButton.h"
 #include "services/Ads.h"
 #include "services/AdvertisingSystem.h"
 
@@ -178,7 +179,27 @@ SceneObject* AdEmpty::RewardDialog()
     {
         AdEmpty* facade = Instance.Get();
         if (!facade) return nullptr;
-        if (Transform* found = facade->transform().Find(REWARD_DIALOG_PATH)) rewardDialog = found->Owner();
+        Transform* found = facade->transform().Find(REWARD_DIALOG_PATH);
+        if (!found) return nullptr;
+        rewardDialog = found->Owner();
+        Ref<AdEmpty> target = facade;
+        auto attach = [&](const char* name, void (AdEmpty::*handler)())
+        {
+            Transform* child = found->Find(name);
+            UIButton* button = child ? child->Owner()->GetComponent<UIButton>() : nullptr;
+            if (!button)
+            {
+                Log::Warning(found->Owner()->Path() + ": no button " + name);
+                return;
+            }
+            button->onClick.AddListener(
+                [target, handler]
+                {
+                    if (AdEmpty* f = target.Get()) (f->*handler)();
+                });
+        };
+        attach("Button_No", &AdEmpty::Btn_No);
+        attach("Button_Yes", &AdEmpty::Btn_Yes);
     }
     return rewardDialog.Get();
 }

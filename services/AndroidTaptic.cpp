@@ -32,10 +32,11 @@ void AndroidTaptic::Reset()
 HostBridge* AndroidTaptic::Host()
 {
     HostBridge* host = HostBridge::Current();
-    if (host != s_host)
+    if (host != s_host || HostBridge::Generation() != s_generation)
     {
         Reset();
         s_host = host;
+        s_generation = HostBridge::Generation();
         if (host)
         {
             s_activity = host->CurrentActivity();
@@ -121,7 +122,8 @@ void AndroidTaptic::Vibrate()
 
 void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude)
 {
-    if (!Host()) return;
+    // Without a vibrator neither the effect nor the plain fallback could play.
+    if (!Host() || !s_vibrator) return;
     if (AndroidSDKVersion() <= 25 || !EffectClass())
     {
         AndroidVibrate(milliseconds);
@@ -129,7 +131,7 @@ void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude)
     }
     HostResult effect =
         s_host->CallStatic(s_effectClass, "createOneShot", {milliseconds, int32_t(amplitude)});
-    if (effect.Object() && s_vibrator)
+    if (effect.Object())
         VibrateWith(effect.Object());
     else
     {

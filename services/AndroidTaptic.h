@@ -50,6 +50,7 @@ private:
     static void VibrateWith(sq::HostObject effect);
 
     static inline sq::HostBridge* s_host = nullptr;
+    static inline uint64_t s_generation = 0;
     static inline sq::HostObject s_activity;
     static inline sq::HostObject s_vibrator;
     static inline sq::HostObject s_effectClass;

@@ -19,6 +19,8 @@ void Utils::Reset()
 
 void Utils::InitPlugin()
 {
+    // A new host knows nothing of the old host's objects.
+    if (PluginReady && s_generation != HostBridge::Generation()) Reset();
     if (PluginReady) return;
     HostBridge* host = HostBridge::Current();
     if (!host) return;
@@ -31,6 +33,7 @@ void Utils::InitPlugin()
         return;
     }
     plugin = created.Object();
+    s_generation = HostBridge::Generation();
     host->Call(plugin, "SetActivity", {activity});
     PluginReady = true;
 }

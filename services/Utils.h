@@ -40,5 +40,7 @@ public:
 
 private:
     static void InitPlugin();
+
+    static inline uint64_t s_generation = 0; // the host the plug-in was made on
 };
 } // namespace vastrel

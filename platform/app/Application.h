@@ -36,6 +36,9 @@ public:
         s_screenWidth = w > 0 ? w : 1;
         s_screenHeight = h > 0 ? h : 1;
     }
+    // Dots per inch of the screen; 160 (one pixel per density-independent unit) when unknown.
+    static float ScreenDpi() { return s_screenDpi; }
+    static void SetScreenDpi(float dpi) { s_screenDpi = dpi > 0.0f ? dpi : 160.0f; }
 
     // ---- services
     static int TargetFrameRate() { return s_targetFrameRate; }
@@ -72,6 +75,7 @@ private:
     static inline int s_targetFrameRate = -1;
     static inline int s_screenWidth = 1280;
     static inline int s_screenHeight = 720;
+    static inline float s_screenDpi = 160.0f;
     static inline std::string s_identifier = "com.vastrel.squishlane";
     static inline std::filesystem::path s_dataDir;
     static inline UrlOpener s_urlOpener;

@@ -3,6 +3,11 @@
 #include "platform/host/Rumble.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIPicture.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -84,6 +89,30 @@ std::optional<std::string> CheckTimings(const std::vector<int64_t>& timings, int
     return std::nullopt;
 }
 
+SceneObject* Widget(World& world, SceneObject* parent, const std::string& name, Vector2 anchorMin,
+                    Vector2 anchorMax, Vector2 position, Vector2 size)
+{
+    SceneObject* o = world.CreateObject(name);
+    o->transform.SetParent(&parent->transform, false);
+    auto* rect = o->AddComponent<UIRect>();
+    rect->anchorMin = anchorMin;
+    rect->anchorMax = anchorMax;
+    rect->pivot = {0.5f, 0.5f};
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return o;
+}
+
+UIText* Label(World& world, SceneObject* parent, const std::string& name, Vector2 position, Vector2 size,
+              int fontSize)
+{
+    SceneObject* o = Widget(world, parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    auto* text = o->AddComponent<UIText>();
+    text->fontSize = fontSize;
+    text->raycastTarget = false;
+    return text;
+}
+
 void EmitHost(const std::string& method, const HostArgs& args, const char* on = nullptr)
 {
     Trace& trace = Trace::Get();
@@ -111,6 +140,11 @@ DesktopHost::DesktopHost(DesktopHostOptions options, Rumble* rumble)
     : m_options(std::move(options)), m_vibration(rumble)
 {
     if (m_options.activity) m_activity = Add({Kind::Activity, true, "android.app.Activity"});
+}
+
+DesktopHost::~DesktopHost()
+{
+    if (SceneObject* overlay = m_overlay.Get()) overlay->world().Destroy(overlay);
 }
 
 HostObject DesktopHost::Add(Object object)
@@ -369,6 +403,57 @@ void DesktopHost::CloseAdvert()
     Owe(m_panel.Close());
 }
 
+void DesktopHost::BuildOverlay(World& world)
+{
+    SceneObject* root = world.CreateObject(OVERLAY_NAME);
+    world.DontDestroyOnLoad(root);
+    SceneObject* canvasObject = world.CreateObject("Canvas");
+    canvasObject->transform.SetParent(&root->transform, false);
+    canvasObject->AddComponent<UICanvas>()->sortOrder = OVERLAY_SORT_ORDER;
+
+    // The advert covers the whole game and takes every tap, as a phone's full-screen advert does.
+    SceneObject* advert = Widget(world, canvasObject, "Advert", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    advert->AddComponent<UIPicture>()->color = Color{0.08f, 0.08f, 0.12f, 0.94f};
+    m_advertLabel = Label(world, advert, "Label", {0, 160}, {960, 140}, 64);
+    m_countdown = Label(world, advert, "Countdown", {0, -60}, {400, 220}, 160);
+    SceneObject* close = Widget(world, advert, "Close", {1, 1}, {1, 1}, {-110, -110}, {140, 140});
+    close->AddComponent<UIPicture>()->color = Color{0.3f, 0.3f, 0.35f, 1.0f};
+    close->AddComponent<UIButton>()->onClick.AddListener([this] { CloseAdvert(); });
+    Label(world, close, "Text", {0, 0}, {140, 140}, 72)->text = "X";
+    advert->SetActive(false);
+
+    SceneObject* toast =
+        Widget(world, canvasObject, "Toast", {0.5f, 0.15f}, {0.5f, 0.15f}, {0, 0}, {900, 140});
+    auto* back = toast->AddComponent<UIPicture>();
+    back->color = Color{0.0f, 0.0f, 0.0f, 0.75f};
+    back->raycastTarget = false; // the game goes on under a toast
+    m_toastText = Label(world, toast, "Text", {0, 0}, {860, 120}, 42);
+    toast->SetActive(false);
+
+    m_overlay = root;
+    m_advertPanel = advert;
+    m_toastPanel = toast;
+}
+
+void DesktopHost::UpdateOverlay(World& world)
+{
+    if (!m_overlay) BuildOverlay(world);
+    if (m_advertPanel)
+    {
+        m_advertPanel->SetActive(m_panel.Visible());
+        if (m_advertLabel) m_advertLabel->text = m_panel.Label();
+        if (m_countdown)
+            m_countdown->text = m_panel.Showing() == AdvertPanel::Kind::Rewarded
+                                    ? std::to_string(m_panel.CountdownSeconds())
+                                    : std::string();
+    }
+    if (m_toastPanel)
+    {
+        m_toastPanel->SetActive(!m_toast.empty());
+        if (m_toastText) m_toastText->text = m_toast;
+    }
+}
+
 void DesktopHost::Pump(World& world, float unscaledSeconds)
 {
     // Tasks handed over during this pump run in the next one, as a real UI thread would.
@@ -409,6 +494,7 @@ void DesktopHost::Pump(World& world, float unscaledSeconds)
     }
 
     m_vibration.Step(unscaledSeconds);
+    if (m_options.interactive) UpdateOverlay(world);
 
     std::vector<std::string> answers;
     answers.swap(m_answers);

@@ -6,12 +6,15 @@
 //   vibrator, effects  "haptic" events (op, ...); played on a controller rumble when one is given
 //   toasts             "toast" events (text) when shown; one at a time, for a short while each
 //   the maker's utility plug-in class, which only takes the activity.
-// With `interactive` a person watches or closes the adverts (CloseAdvert); otherwise `answers`
-// decides at the next Pump. Main thread only: tasks given to "runOnUiThread" run in Pump.
+// With `interactive` a person watches or closes the adverts: the host keeps an overlay canvas
+// ("DesktopHostOverlay") over the game with the advert panel, its countdown and close button, and
+// the toast. Otherwise `answers` decides at the next Pump and nothing is drawn. Main thread only:
+// tasks given to "runOnUiThread" run in Pump.
 
 #include "platform/host/AdvertPanel.h"
 #include "platform/host/HostBridge.h"
 #include "platform/host/VibrationPlayer.h"
+#include "platform/scene/Ref.h"
 
 #include <deque>
 #include <optional>
@@ -23,6 +26,8 @@
 namespace sq
 {
 class Rumble;
+class SceneObject;
+class UIText;
 class World;
 
 // How the simulated viewer of a headless run treats a rewarded advert.
@@ -40,7 +45,7 @@ struct DesktopHostOptions
     bool interactive = false;
     AdAnswerMode answers = AdAnswerMode::Reward;
     // Where the answer to a rewarded advert goes: a scene object by name and its method.
-    std::string answerObject = "AdEmpty";
+    std::string answerObject = "AdvertisingSystem";
     std::string answerMethod = "ReceiveRewardFromAndroid";
     int sdkLevel = 29;
     bool activity = true;    // false: a host with no activity (every call fails)
@@ -58,8 +63,15 @@ public:
     static constexpr const char* VIBRATION_EFFECT_CLASS = "android.os.VibrationEffect";
     static constexpr const char* TOAST_CLASS = "android.widget.Toast";
     static constexpr int DEFAULT_VIBRATION_MS = 400;
+    static constexpr const char* OVERLAY_NAME = "DesktopHostOverlay";
+    // Above every screen of the game.
+    static constexpr int OVERLAY_SORT_ORDER = 1000;
 
     explicit DesktopHost(DesktopHostOptions options = {}, Rumble* rumble = nullptr);
+    // Takes its overlay out of the world, whose close button would otherwise call a gone host.
+    ~DesktopHost() override;
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
 
     HostObject CurrentActivity() override { return m_activity; }
     HostObject FindClass(const std::string& className) override;
@@ -115,6 +127,8 @@ private:
     HostResult CallToastClass(const std::string& method, const HostArgs& args);
     void ShowAdvert(const std::string& method, const HostArgs& args);
     void Owe(std::optional<std::string> answer);
+    void BuildOverlay(World& world);
+    void UpdateOverlay(World& world);
 
     DesktopHostOptions m_options;
     VibrationPlayer m_vibration;
@@ -129,5 +143,12 @@ private:
     std::deque<std::string> m_toastQueue;
     std::string m_toast;
     float m_toastLeft = 0.0f;
+
+    Ref<SceneObject> m_overlay;
+    Ref<SceneObject> m_advertPanel;
+    Ref<UIText> m_advertLabel;
+    Ref<UIText> m_countdown;
+    Ref<SceneObject> m_toastPanel;
+    Ref<UIText> m_toastText;
 };
 } // namespace sq

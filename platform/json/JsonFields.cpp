@@ -1,5 +1,7 @@
 #include "platform/json/JsonFields.h"
 
+#include "platform/json/SafeJson.h"
+
 #include <cmath>
 #include <fmt/format.h>
 #include <optional>
@@ -181,5 +183,6 @@ std::vector<std::string> JsonFields::ReadStringArray(const Json& object, std::st
         const Json&, std::string_view, const std::vector<std::string>&, Problems*);
 SQ_JSON_FIELDS_FOR(nlohmann::json)
 SQ_JSON_FIELDS_FOR(nlohmann::ordered_json)
+SQ_JSON_FIELDS_FOR(FloatOrderedJson)
 #undef SQ_JSON_FIELDS_FOR
 } // namespace sq

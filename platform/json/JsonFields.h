@@ -3,7 +3,7 @@
 // member is missing or null, has the wrong type or lies outside the allowed range, so that a
 // record with one bad field still keeps all its good ones. Problems (wrong type, out of range)
 // are described in `problems` when given; a missing member is not a problem. Defined for
-// nlohmann::json and nlohmann::ordered_json.
+// nlohmann::json, nlohmann::ordered_json and FloatOrderedJson.
 
 #include <cfloat>
 #include <cstdint>

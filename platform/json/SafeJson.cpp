@@ -78,6 +78,11 @@ JsonParseResult<nlohmann::ordered_json> SafeJson::ParseOrdered(std::string_view 
     return ParseChecked<nlohmann::ordered_json>(text, maxBytes);
 }
 
+JsonParseResult<FloatOrderedJson> SafeJson::ParseFloatOrdered(std::string_view text, size_t maxBytes)
+{
+    return ParseChecked<FloatOrderedJson>(text, maxBytes);
+}
+
 size_t SafeJson::FindInvalidUtf8(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

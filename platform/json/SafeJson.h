@@ -3,6 +3,7 @@
 // trusting it: the size is capped, nesting is limited so that copying or printing the result can
 // never run out of stack, invalid UTF-8 and NUL bytes are refused, and nothing is thrown.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -10,6 +11,11 @@
 
 namespace sq
 {
+// Numbers with a fraction are held as 32-bit floats: a float is written in its shortest form and
+// reads back bit for bit, which going through a double does not guarantee for every float.
+using FloatOrderedJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                              std::uint64_t, float>;
+
 template <typename Json> struct JsonParseResult
 {
     std::optional<Json> value;
@@ -28,6 +34,8 @@ public:
     static JsonParseResult<nlohmann::json> Parse(std::string_view text, size_t maxBytes = DEFAULT_MAX_BYTES);
     static JsonParseResult<nlohmann::ordered_json> ParseOrdered(std::string_view text,
                                                                 size_t maxBytes = DEFAULT_MAX_BYTES);
+    static JsonParseResult<FloatOrderedJson> ParseFloatOrdered(std::string_view text,
+                                                               size_t maxBytes = DEFAULT_MAX_BYTES);
 
     // Offset of the first byte that is not part of well-formed UTF-8, or npos when all are.
     static size_t FindInvalidUtf8(std::string_view text);

@@ -149,7 +149,12 @@ void TriggerVolume::Fields(FieldVisitor& v)
     v.Field("dynamic", dynamic);
 }
 
-void TriggerVolume::OnEnable() { world().physics().Add(this); }
+void TriggerVolume::OnEnable()
+{
+    // Contacts hold the volume through a Ref; its life block is made now rather than mid-frame.
+    LifeBlockOf();
+    world().physics().Add(this);
+}
 void TriggerVolume::OnDisable() { world().physics().Remove(this); }
 
 int TriggerVolume::Layer() const { return Object()->layer; }

@@ -38,6 +38,8 @@ World::World()
     for (auto& l : m_callLists)
         l.reserve(1024);
     m_routines.reserve(64);
+    m_pendingStart.reserve(512);
+    m_startScratch.reserve(512);
 }
 
 World::~World()

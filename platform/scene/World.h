@@ -122,6 +122,28 @@ public:
     void RemoveFrameHook(FrameHook* hook);
     bool InFrameWalk() const { return m_walkDepth > 0; }
 
+    // ---- engine systems
+    // The world's one instance of an engine system (UI input, ...): created from the world on first
+    // use, stepped as a frame hook, destroyed with the world.
+    template <class T> T& System()
+    {
+        if (T* t = FindSystem<T>())
+            return *t;
+        auto owned = std::make_unique<T>(*this);
+        T& t = *owned;
+        m_systems.push_back(std::move(owned));
+        AddFrameHook(&t);
+        return t;
+    }
+    // The system if it exists; never creates one (teardown paths).
+    template <class T> T* FindSystem() const
+    {
+        for (const auto& s : m_systems)
+            if (T* t = dynamic_cast<T*>(s.get()))
+                return t;
+        return nullptr;
+    }
+
     // ---- routines
     RoutineHandle StartRoutine(Component* owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
@@ -206,5 +228,6 @@ private:
     std::shared_ptr<Tweens> m_tweens; // shared so that tween handles can tell when it is gone
     int m_walkDepth = 0;
     double m_fixedAccumulator = 0.0;
+    std::vector<std::unique_ptr<FrameHook>> m_systems;
 };
 } // namespace sq

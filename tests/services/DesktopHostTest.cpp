@@ -5,6 +5,8 @@
 #include "platform/host/Rumble.h"
 #include "platform/host/SdlControllerRumble.h"
 #include "platform/host/VibrationPlayer.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UIText.h"
 #include "tests/services/ServicesFixture.h"
 
 #include <cmath>
@@ -131,7 +133,7 @@ class DesktopHostTest : public ServicesFixture
 protected:
     AnswerProbe* Probe()
     {
-        SceneObject* o = world.CreateObject("AdEmpty");
+        SceneObject* o = world.CreateObject("AdvertisingSystem");
         return o->AddComponent<AnswerProbe>();
     }
     HostResult Activity(const std::string& method, HostArgs args = {})
@@ -207,6 +209,69 @@ TEST_F(DesktopHostTest, InteractiveAdvertCountsDownOrFailsWhenClosed)
     Frames(1);
     ASSERT_EQ(probe->answers.size(), 1u);
     EXPECT_NE(probe->answers[0].find("fail"), std::string::npos);
+}
+
+TEST_F(DesktopHostTest, InAWindowTheOverlayShowsTheAdvertAndTheToast)
+{
+    DesktopHostOptions options;
+    options.interactive = true;
+    Start(options);
+    AnswerProbe* probe = Probe();
+    Frames(1);
+    const std::string advert = std::string(DesktopHost::OVERLAY_NAME) + "/Canvas/Advert";
+    ASSERT_NE(world.FindByPath(advert, true), nullptr);
+    EXPECT_FALSE(world.FindByPath(advert, true)->ActiveSelf());
+
+    Activity("ADShowReward", {std::string("Reward")});
+    Frames(1);
+    SceneObject* panel = world.FindByPath(advert);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(world.FindByPath(advert + "/Label")->GetComponent<UIText>()->text, "Rewarded advert");
+    EXPECT_EQ(world.FindByPath(advert + "/Countdown")->GetComponent<UIText>()->text, "3");
+    Frames(60);
+    EXPECT_EQ(world.FindByPath(advert + "/Countdown")->GetComponent<UIText>()->text, "2");
+    EXPECT_TRUE(UISystem::ClickByPath(world, advert + "/Close"));
+    Frames(1);
+    ASSERT_EQ(probe->answers.size(), 1u);
+    EXPECT_NE(probe->answers[0].find("fail"), std::string::npos);
+    EXPECT_FALSE(panel->ActiveSelf());
+
+    Activity("ADShowChaPing");
+    Frames(1);
+    EXPECT_EQ(world.FindByPath(advert + "/Label")->GetComponent<UIText>()->text, "Interstitial advert");
+    EXPECT_EQ(world.FindByPath(advert + "/Countdown")->GetComponent<UIText>()->text, "");
+    Frames(90);
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_EQ(probe->answers.size(), 1u);
+
+    HostObject toastClass = host->FindClass(DesktopHost::TOAST_CLASS);
+    Activity("runOnUiThread",
+             {HostTask(
+                 [&]
+                 {
+                     host->Call(host->CallStatic(toastClass, "makeText",
+                                                 {host->CurrentActivity(), std::string("Hi"), int32_t(0)})
+                                    .Object(),
+                                "show", {});
+                 })});
+    Frames(1);
+    SceneObject* toast = world.FindByPath(std::string(DesktopHost::OVERLAY_NAME) + "/Canvas/Toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->transform.Find("Text")->Owner()->GetComponent<UIText>()->text, "Hi");
+
+    world.LoadScene("Home", LoadSceneMode::Single);
+    Frames(2);
+    EXPECT_NE(world.FindByPath(advert, true), nullptr) << "the overlay survives scene loads";
+    host.reset();
+    Frames(1);
+    EXPECT_EQ(world.FindByPath(advert, true), nullptr);
+}
+
+TEST_F(DesktopHostTest, HeadlessDrawsNothing)
+{
+    Activity("ADShowReward", {std::string("Reward")});
+    Frames(2);
+    EXPECT_EQ(world.FindByPath(DesktopHost::OVERLAY_NAME, true), nullptr);
 }
 
 TEST_F(DesktopHostTest, EveryAdvertMethodShowsALabelledPanel)

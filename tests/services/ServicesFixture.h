@@ -51,7 +51,7 @@ protected:
     {
         for (int i = 0; i < n; ++i)
         {
-            host->Pump(world, 1.0f / 60.0f);
+            if (host) host->Pump(world, 1.0f / 60.0f);
             world.Frame(1.0f / 60.0f);
         }
     }

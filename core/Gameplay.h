@@ -1,0 +1,111 @@
+#pragma once
+// The controller of one run: its state machine (Init, Play, Win, Lose), the per-frame loop of
+// level, character and camera, the landing on the finish, the temporary speed changes, the key
+// display and the payout of a won run. The gameplay scene holds exactly one.
+
+#include "core/StateManager.h"
+#include "level/ILevelHost.h"
+#include "player/IPlayerHost.h"
+#include "platform/routine/Routine.h"
+#include "platform/scene/Component.h"
+
+#include <memory>
+#include <string>
+
+class Level;
+class Character;
+class CameraController;
+class FinishStage;
+namespace sq
+{
+class Camera;
+class UIRect;
+class UIText;
+class UIGroup;
+class Template;
+} // namespace sq
+
+class Gameplay : public sq::ComponentT<Gameplay>, public ILevelHost, public IPlayerHost
+{
+public:
+    static constexpr const char* TYPE = "Gameplay";
+
+    enum class GameState
+    {
+        Init = 0,
+        Play = 1,
+        Lose = 2,
+        Win = 3,
+        Pause = 4,
+        Resume = 5,
+        Revive = 6
+    };
+    static std::string StateName(GameState s);
+
+    // The live controller; null outside the gameplay scene.
+    static inline Gameplay* Instance = nullptr;
+
+    sq::Ref<sq::Camera> mainCamera;
+    sq::Ref<Character> character;
+    sq::Ref<Level> level;
+    std::string levelTemplate; // optional test level; the catalogue decides when empty
+    sq::Ref<CameraController> cameraController;
+    sq::Ref<FinishStage> finishStage;
+    sq::Ref<sq::UIRect> progressArrow;
+    sq::Ref<sq::UIText> levelProgressText;
+    sq::Ref<sq::UIGroup> keyGroup;
+
+    int EarnedGem = 0;
+
+    Gameplay();
+    Gameplay(const Gameplay& o);
+
+    void Fields(sq::FieldVisitor& v) override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // ---- the run
+    void ChangeState(GameState state);
+    void Init();
+    void Play();
+    void DoFrame();
+    void Land();
+    void Win() override;
+    void Lose() override;
+    void SpeedUp();
+    void SpeedDown();
+    void ShowKeyAmount();
+    void SetBubbleElementMaterial(sq::MaterialPtr material) override;
+
+    // ---- read access
+    bool Finished() const { return m_finished; }
+    float Speed() const override { return m_speed; }
+    void SetSpeed(float unitsPerSecond) override { m_speed = unitsPerSecond; }
+    bool IsPlaying() const override;
+    float RoadWidth() const override;
+    bool CurrentPartIsAirLine() const override;
+    sq::Transform* CharacterTransform() override;
+    Character* GetCharacter() const { return character.Get(); }
+    Level* GetLevel() const { return level.Get(); }
+    sq::Camera* GetCamera() const { return mainCamera.Get(); }
+    FinishStage* GetFinishStage() const { return finishStage.Get(); }
+    StateManager<GameState>& States() { return *m_states; }
+    // The gems a won run adds for the blob's size: round-half-even of size × 20 × COIN_MUL_VALUE
+    // in single precision.
+    static int SizeBonus(float size);
+    // False when the level could not be built; the run then cannot start.
+    bool LevelReady() const { return m_levelReady; }
+
+private:
+    sq::Routine IEChangeSpeed(float target, float totalTime);
+    sq::Routine IESwitchToFinishCamera(float delaySeconds);
+    const sq::Template* PickLevelTemplate();
+    void SetProgressBarVisible(bool visible);
+
+    std::unique_ptr<StateManager<GameState>> m_states;
+    bool m_finished = false;
+    bool m_levelReady = false;
+    float m_speed = 10.0f;
+    sq::RoutineHandle m_speedDown;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The finish multiplier shared by the bonus balloons of a finish section; the controller resets it
+// at the start of every run and the finish stage shows it.
+
+class BonusCoinElement
+{
+public:
+    static inline int XCount = 1;
+};

@@ -1,0 +1,18 @@
+#include "level/AssetManager.h"
+
+#include "profile/Profile.h"
+#include "platform/resources/Resources.h"
+#include "platform/template/ComponentRegistry.h"
+
+SQ_REGISTER_COMPONENT(AssetManager)
+
+const sq::Template* AssetManager::GetLevel()
+{
+    Profile* profile = Profile::Instance();
+    return GetLevel(CatalogueIndex(profile ? profile->Level() : 1));
+}
+
+const sq::Template* AssetManager::GetLevel(int level)
+{
+    return world().resources().LoadTemplate(world(), "Levels/Level" + std::to_string(level));
+}

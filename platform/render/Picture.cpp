@@ -1,0 +1,71 @@
+#include "platform/render/Picture.h"
+
+#include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace sq
+{
+Color Picture::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return {0, 0, 0, 0};
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+std::shared_ptr<Picture> Picture::Decode(std::string_view bytes, std::string& error)
+{
+    if (bytes.empty() || bytes.size() > size_t(INT_MAX))
+    {
+        error = "not a picture";
+        return nullptr;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = int(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels))
+    {
+        error = std::string("not a picture: ") + stbi_failure_reason();
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE)
+    {
+        error = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " is over the limit of " +
+                std::to_string(MAX_SIDE) + " pixels a side";
+        return nullptr;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
+    if (!pixels)
+    {
+        error = std::string("cannot decode the picture: ") + stbi_failure_reason();
+        return nullptr;
+    }
+    auto picture = std::make_shared<Picture>();
+    picture->width = w;
+    picture->height = h;
+    picture->rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+std::shared_ptr<Picture> Picture::Load(const Resources& resources, const std::string& path)
+{
+    std::optional<std::string> bytes = resources.ReadText(path, ".png");
+    if (!bytes)
+        return nullptr;
+    std::string error;
+    std::shared_ptr<Picture> picture = Decode(*bytes, error);
+    if (!picture)
+    {
+        Log::Error(resources.Resolve(path, ".png").string() + ": " + error);
+        return nullptr;
+    }
+    picture->path = path;
+    return picture;
+}
+} // namespace sq

@@ -1,0 +1,352 @@
+#include "platform/ui/UISystem.h"
+
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputState.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIGraphic.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIPicture.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace sq
+{
+UISystem::UISystem(World&) {}
+
+UISystem& UISystem::Of(World& world)
+{
+    return world.System<UISystem>();
+}
+
+void UISystem::SetInput(const InputState* input)
+{
+    if (input != m_input) ResetPress();
+    m_input = input;
+}
+
+Vector2 UISystem::ScreenSize() const
+{
+    if (m_input)
+        return {static_cast<float>(m_input->ScreenWidth()), static_cast<float>(m_input->ScreenHeight())};
+    return {static_cast<float>(Application::ScreenWidth()), static_cast<float>(Application::ScreenHeight())};
+}
+
+void UISystem::AddCanvas(UICanvas* canvas)
+{
+    for (auto& c : m_canvases)
+        if (c.Get() == canvas) return;
+    m_canvases.emplace_back(canvas);
+}
+
+void UISystem::RemoveCanvas(UICanvas* canvas)
+{
+    m_canvases.erase(std::remove_if(m_canvases.begin(), m_canvases.end(),
+                                    [canvas](const Ref<UICanvas>& c) { return !c || c.Get() == canvas; }),
+                     m_canvases.end());
+}
+
+// ---------------------------------------------------------------- layout and draw order
+
+void UISystem::CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect)
+{
+    if (!object.ActiveInHierarchy() || object.Destroyed()) return;
+    UIGroupState state = UIGroup::Apply(object, parentState);
+    const Rect* ownRect = nullptr;
+    UIRect* rect = object.GetComponent<UIRect>();
+    if (rect)
+    {
+        rect->SyncIn(parentRect);
+        ownRect = &rect->LaidOutRect();
+    }
+    m_entries.push_back({&object, rect, state.alpha, state.interactable, state.blocksRaycasts});
+    const auto& children = object.transform.Children();
+    for (size_t i = 0; i < children.size(); ++i)
+        CollectTree(*children[i]->Owner(), state, ownRect);
+}
+
+const std::vector<UISystem::Entry>& UISystem::Collect()
+{
+    m_entries.clear();
+    m_sorted.clear();
+    for (auto& c : m_canvases)
+        if (UICanvas* canvas = c.Get())
+            if (canvas->IsActiveAndEnabled() && !canvas->Object()->Destroyed() && canvas->IsRootCanvas())
+                m_sorted.push_back(canvas);
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [](const UICanvas* a, const UICanvas* b) { return a->sortOrder < b->sortOrder; });
+    for (UICanvas* canvas : m_sorted)
+    {
+        SceneObject& root = *canvas->Object();
+        Transform* parent = root.transform.Parent();
+        CollectTree(root, parent ? UIGroup::StateOf(*parent->Owner()) : UIGroupState{}, nullptr);
+    }
+    return m_entries;
+}
+
+void UISystem::UpdateLayout()
+{
+    Collect();
+}
+
+// ---------------------------------------------------------------- hits
+
+bool UISystem::IsRaycastTarget(const SceneObject& object)
+{
+    bool hasGraphic = false;
+    for (const auto& c : object.Components())
+        if (auto* g = dynamic_cast<const UIGraphic*>(c.get()))
+        {
+            hasGraphic = true;
+            if (g->raycastTarget && g->IsActiveAndEnabled()) return true;
+        }
+    if (hasGraphic) return false;
+    // A bare button is an invisible hit area of its own size.
+    UIButton* button = object.GetComponent<UIButton>();
+    return button && button->Enabled();
+}
+
+SceneObject* UISystem::RaycastCollected(Vector2 screenPixels) const
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+    {
+        // The cheap geometric test first: most targets are nowhere near the pointer.
+        if (it->blocksRaycasts && it->rect && it->rect->LaidOutContains(screenPixels) &&
+            IsRaycastTarget(*it->object))
+            return it->object;
+    }
+    return nullptr;
+}
+
+SceneObject* UISystem::RaycastTop(Vector2 screenPixels)
+{
+    Collect();
+    return RaycastCollected(screenPixels);
+}
+
+namespace
+{
+// The nearest enabled component of type T at or above the object.
+template <class T> T* HandlerAbove(SceneObject* object)
+{
+    for (Transform* t = object ? &object->transform : nullptr; t; t = t->Parent())
+        for (const auto& c : t->Owner()->Components())
+            if (T* handler = dynamic_cast<T*>(c.get()); handler && handler->IsActiveAndEnabled())
+                return handler;
+    return nullptr;
+}
+} // namespace
+
+UIButton* UISystem::ButtonAt(Vector2 screenPixels)
+{
+    return HandlerAbove<UIButton>(RaycastTop(screenPixels));
+}
+
+bool UISystem::IsPointerOverUI()
+{
+    return m_input && IsPointerOverUI(m_input->PointerPixels());
+}
+
+// ---------------------------------------------------------------- pointer
+
+void UISystem::ResetPress()
+{
+    if (m_dragging)
+        if (UIScrollView* view = m_pressView.Get()) view->EndDrag();
+    m_pressActive = false;
+    m_dragging = false;
+    m_pressButton.Reset();
+    m_pressView.Reset();
+}
+
+void UISystem::HandlePointer(const InputState& input)
+{
+    Vector2 p = input.PointerPixels();
+    if (input.PointerPressed())
+    {
+        ResetPress();
+        SceneObject* hit = RaycastCollected(p);
+        m_pressActive = true;
+        m_pressPixels = p;
+        m_pressButton.Reset(HandlerAbove<UIButton>(hit));
+        m_pressView.Reset(HandlerAbove<UIScrollView>(hit));
+    }
+    if (!m_pressActive) return;
+    if (!m_dragging && m_pressView && glm::length(p - m_pressPixels) >= DRAG_THRESHOLD_PIXELS)
+    {
+        // A drag is not a tap: the button under the finger no longer gets the click.
+        m_dragging = true;
+        m_pressButton.Reset();
+        m_pressView->BeginDrag(m_pressPixels);
+    }
+    if (m_dragging)
+    {
+        if (UIScrollView* view = m_pressView.Get(); view && view->IsActiveAndEnabled())
+            view->Drag(p);
+        else
+            m_dragging = false;
+    }
+    if (input.PointerReleased())
+    {
+        UIButton* pressed = m_dragging ? nullptr : m_pressButton.Get();
+        ResetPress();
+        if (pressed && HandlerAbove<UIButton>(RaycastCollected(p)) == pressed) pressed->Click();
+    }
+    else if (!input.PointerHeld())
+        ResetPress(); // the release was lost (input swapped); never click on a stale press
+}
+
+void UISystem::Step(World& world)
+{
+    Collect();
+    if (m_input) HandlePointer(*m_input);
+}
+
+// ---------------------------------------------------------------- headless access
+
+namespace
+{
+void WarnRefused(const std::string& control, const char* reason)
+{
+    Log::Warning("UI click on '" + control + "' ignored: " + reason);
+}
+} // namespace
+
+bool UISystem::ClickByPath(World& world, const std::string& path)
+{
+    SceneObject* object = world.FindByPath(path);
+    if (!object) object = world.FindByPath(path, true);
+    if (!object)
+    {
+        Log::Warning("UI click: no control at '" + path + "'");
+        return false;
+    }
+    UIButton* button = object->GetComponent<UIButton>();
+    if (!button)
+    {
+        Log::Warning("UI click: '" + path + "' is not a button");
+        return false;
+    }
+    if (const char* reason = button->ClickBlocker())
+    {
+        WarnRefused(path, reason);
+        return false;
+    }
+    return button->Click();
+}
+
+bool UISystem::ClickByName(World& world, const std::string& name)
+{
+    std::vector<UIButton*> candidates;
+    for (UIButton* b : world.FindObjectsOfType<UIButton>(true))
+        if (b->Name() == name && !b->Object()->Destroyed()) candidates.push_back(b);
+    if (candidates.empty())
+    {
+        Log::Warning("UI click: no control named '" + name + "'");
+        return false;
+    }
+    UISystem& ui = Of(world);
+    std::unordered_map<const SceneObject*, size_t> order;
+    const std::vector<Entry>& entries = ui.Collect();
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[entries[i].object] = i;
+    UIButton* best = nullptr;
+    size_t bestOrder = 0;
+    for (UIButton* b : candidates)
+    {
+        auto it = order.find(b->Object());
+        if (it == order.end() || b->ClickBlocker()) continue;
+        if (!best || it->second > bestOrder)
+        {
+            best = b;
+            bestOrder = it->second;
+        }
+    }
+    if (!best)
+    {
+        const char* reason = candidates.front()->ClickBlocker();
+        WarnRefused(name, reason ? reason : "not on an active canvas");
+        return false;
+    }
+    return best->Click();
+}
+
+bool UISystem::Click(World& world, const std::string& control)
+{
+    return control.find('/') != std::string::npos ? ClickByPath(world, control) : ClickByName(world, control);
+}
+
+namespace
+{
+double Round2(float v)
+{
+    return std::round(static_cast<double>(v) * 100.0) / 100.0;
+}
+
+OrderedJson ColorJson(const Color& c)
+{
+    return OrderedJson::array({Round2(c.r), Round2(c.g), Round2(c.b), Round2(c.a)});
+}
+} // namespace
+
+OrderedJson UISystem::Describe(World& world)
+{
+    OrderedJson out = OrderedJson::array();
+    UISystem& ui = Of(world);
+    // Copy: rectangles below sync again, which must not disturb the list being walked.
+    std::vector<Entry> entries = ui.Collect();
+    for (const Entry& e : entries)
+    {
+        if (e.alpha <= 0.0f) continue;
+        SceneObject& o = *e.object;
+        auto* text = o.GetComponent<UIText>();
+        auto* picture = o.GetComponent<UIPicture>();
+        auto* button = o.GetComponent<UIButton>();
+        auto* scroll = o.GetComponent<UIScrollView>();
+        if (text && !text->Enabled()) text = nullptr;
+        if (picture && !picture->Enabled()) picture = nullptr;
+        if (button && !button->Enabled()) button = nullptr;
+        if (scroll && !scroll->Enabled()) scroll = nullptr;
+        if (!text && !picture && !button && !scroll) continue;
+        OrderedJson kinds = OrderedJson::array();
+        if (picture) kinds.push_back("picture");
+        if (text) kinds.push_back("text");
+        if (button) kinds.push_back("button");
+        if (scroll) kinds.push_back("scroll");
+        if (!e.rect) continue;
+        Rect r = e.rect->ScreenRect();
+        OrderedJson w{
+            {"path", o.Path()},
+            {"kinds", kinds},
+            {"rect", OrderedJson::array({Round2(r.x), Round2(r.y), Round2(r.width), Round2(r.height)})},
+            {"alpha", Round2(e.alpha)}};
+        if (text)
+        {
+            w["text"] = text->text;
+            w["fontSize"] = text->fontSize;
+            w["color"] = ColorJson(text->color);
+        }
+        if (picture)
+        {
+            w["sprite"] = picture->sprite;
+            w["fill"] = Round2(picture->FillAmount());
+            if (!text) w["color"] = ColorJson(picture->color);
+        }
+        if (button) w["interactable"] = button->ClickBlocker() == nullptr;
+        if (scroll)
+        {
+            Vector2 n = scroll->NormalizedPosition();
+            w["scroll"] = OrderedJson::array({Round2(n.x), Round2(n.y)});
+        }
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+} // namespace sq

@@ -1,0 +1,180 @@
+#include "profile/Profile.h"
+
+#include "core/EventManager.h"
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/template/ComponentRegistry.h"
+#include "profile/ShopManager.h"
+#include "profile/UserSettings.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+using namespace sq;
+
+SQ_REGISTER_COMPONENT(Profile)
+
+void Profile::Awake() { Load(); }
+
+void Profile::Load()
+{
+    data = UserData{};
+    needSave = false;
+    SettingsStore* store = Application::Store();
+    if (!store || !store->HasKey(SAVE_NAME))
+    {
+        Log::Warning("Init game data!");
+        return;
+    }
+    std::vector<std::string> problems;
+    std::string error;
+    std::optional<UserData> stored = UserData::Read(store->GetString(SAVE_NAME), &problems, &error);
+    if (!stored)
+    {
+        // Left in the store: the first write replaces it.
+        Log::Info(fmt::format("{}: unreadable record ({}); starting from a new one", SAVE_NAME, error));
+        return;
+    }
+    for (const std::string& p : problems)
+        Log::Warning(fmt::format("{}: {}; using its default", SAVE_NAME, p));
+    data = std::move(*stored);
+}
+
+void Profile::SetRateShowed(bool value)
+{
+    data.rateShowed = value;
+    RequestSave();
+}
+
+void Profile::SetVIP(bool value)
+{
+    data.vip = value;
+    RequestSave();
+}
+
+void Profile::SetCoins(int32_t value)
+{
+    data.coins = value;
+    RequestSave();
+    if (EventManager* bus = EventManager::Instance())
+        bus->PostNotification(GameEvent::OnCoinChange, this);
+}
+
+void Profile::SetLevel(int32_t value)
+{
+    data.level = value;
+    RequestSave();
+}
+
+void Profile::SetSkinProgress(float value)
+{
+    data.skinProgress = value;
+    RequestSave();
+}
+
+void Profile::SetKeyAmount(int32_t value)
+{
+    data.keyAmount = value;
+    RequestSave();
+}
+
+void Profile::CreateNewSkinProgress()
+{
+    data.skinProgress = 0.0f;
+    data.unlockSkinIndex += 1;
+    RequestSave();
+}
+
+void Profile::SaveData()
+{
+    SettingsStore* store = Application::Store();
+    if (!store)
+    {
+        Log::Warning(fmt::format("{}: no settings store to write to", SAVE_NAME));
+        return;
+    }
+    try
+    {
+        if (!store->SetString(SAVE_NAME, data.Write()))
+            Log::Warning(fmt::format("{}: the record could not be written; it is kept in memory", SAVE_NAME));
+    }
+    catch (const std::exception& e)
+    {
+        Log::Warning(fmt::format("{}: the record could not be written ({})", SAVE_NAME, e.what()));
+    }
+}
+
+void Profile::LateUpdate()
+{
+    if (!needSave)
+        return;
+    SaveData();
+    needSave = false;
+}
+
+void Profile::OnApplicationPause(bool paused)
+{
+    if (paused)
+        SaveData();
+}
+
+void Profile::OnApplicationQuit()
+{
+    data.firstOpen = false;
+    SaveData();
+}
+
+void Profile::OnDestroy()
+{
+    // A change made after the last frame check would otherwise be lost with the object.
+    if (needSave)
+    {
+        SaveData();
+        needSave = false;
+    }
+    Singleton<Profile>::OnDestroy();
+}
+
+Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::filesystem::path& dataDir)
+{
+    ClearReport report;
+    for (const char* name : {SAVE_NAME, ShopManager::SAVE_NAME})
+    {
+        std::filesystem::path file = dataDir / name;
+        std::error_code ec;
+        auto status = std::filesystem::symlink_status(file, ec);
+        // Only plain files (or links, which go without their target); never a directory.
+        if (ec || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
+            continue;
+        if (std::filesystem::remove(file, ec))
+            report.files.push_back(file);
+        else if (ec)
+            Log::Warning(fmt::format("{}: could not be removed ({})", file.string(), ec.message()));
+    }
+    const char* gameKeys[] = {SAVE_NAME,
+                              ShopManager::SAVE_NAME,
+                              UserSettings::MUSIC_ON_KEY,
+                              UserSettings::SOUND_ON_KEY,
+                              UserSettings::VIBRATE_ON_KEY,
+                              UserSettings::LEVEL_LIST_POSITION_KEY,
+                              "RATE_SHOWED_KEY"};
+    for (const char* key : gameKeys)
+        if (store.HasKey(key))
+            report.keys.push_back(key);
+    store.DeleteAll();
+    store.Save();
+    return report;
+}
+
+Profile::ClearReport Profile::ClearUserData()
+{
+    SettingsStore* store = Application::Store();
+    if (!store)
+    {
+        Log::Warning("ClearUserData: no settings store");
+        return {};
+    }
+    return ClearUserData(*store, Application::DataDir());
+}

@@ -1,0 +1,117 @@
+// Every input of JSONTestSuite's test_parsing, fed to each reader of stored or packaged JSON: the
+// two records through the services that load them, and the catalogue through the resource loader.
+// None of these is a record, so each must give the default (or no catalogue), without a crash, a
+// hang or an exception, and a stored text must stay as it was.
+
+#include "profile/Profile.h"
+#include "profile/ShopManager.h"
+#include "tests/platform/ScratchDir.h"
+#include "tests/profile/ProfileFixture.h"
+
+#include <algorithm>
+
+using namespace sq;
+
+namespace
+{
+struct Input
+{
+    std::string name;
+    std::string text;
+};
+
+std::vector<Input> Inputs()
+{
+    std::vector<Input> out;
+    const std::filesystem::path dir =
+        std::filesystem::path(SQ_SHARED_TESTDATA_DIR) / "JSONTestSuite" / "test_parsing";
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        out.push_back({entry.path().filename().string(), ReadFileBytes(entry.path())});
+    std::sort(out.begin(), out.end(), [](const Input& a, const Input& b) { return a.name < b.name; });
+    return out;
+}
+
+enum class Reader
+{
+    UserRecord,
+    ShopRecord,
+    Catalogue
+};
+
+class HostileRecordTest : public ProfileFixture, public ::testing::WithParamInterface<Reader>
+{
+protected:
+    ScratchDir assets;
+
+    void Check(const std::string& text)
+    {
+        switch (GetParam())
+        {
+        case Reader::UserRecord:
+        {
+            store.SetString("user.dat", text);
+            Restart();
+            Profile* p = Profile::Instance();
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->Data(), UserData{});
+            Frame();
+            EXPECT_EQ(store.GetString("user.dat"), text);
+            break;
+        }
+        case Reader::ShopRecord:
+        {
+            store.SetString("shop_save", text);
+            Restart();
+            ShopManager* shop = ShopManager::Instance();
+            ASSERT_NE(shop, nullptr);
+            EXPECT_EQ(shop->Record(), ShopSave{});
+            EXPECT_EQ(shop->CurrentSkin(), "");
+            Frame();
+            EXPECT_EQ(store.GetString("shop_save"), text);
+            break;
+        }
+        case Reader::Catalogue:
+        {
+            WriteFileBytes(assets / "ShopData.json", text);
+            Restart(assets.Path());
+            ShopManager* shop = ShopManager::Instance();
+            ASSERT_NE(shop, nullptr);
+            EXPECT_FALSE(shop->CatalogueLoaded());
+            EXPECT_TRUE(shop->Record().owned.empty());
+            EXPECT_EQ(shop->SkinInProgress(3), "");
+            EXPECT_EQ(shop->RandomRewardSkin(), "");
+            break;
+        }
+        }
+    }
+};
+} // namespace
+
+TEST_P(HostileRecordTest, GivesTheDefaultForEveryInput)
+{
+    const std::vector<Input> inputs = Inputs();
+    ASSERT_EQ(inputs.size(), 318u);
+    for (const Input& input : inputs)
+    {
+        SCOPED_TRACE(input.name);
+        ASSERT_NO_THROW(Check(input.text));
+        store.DeleteAll();
+    }
+}
+
+std::string ReaderName(const ::testing::TestParamInfo<Reader>& info)
+{
+    switch (info.param)
+    {
+    case Reader::UserRecord:
+        return "UserRecord";
+    case Reader::ShopRecord:
+        return "ShopRecord";
+    case Reader::Catalogue:
+        return "Catalogue";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, HostileRecordTest,
+                         ::testing::Values(Reader::UserRecord, Reader::ShopRecord, Reader::Catalogue), ReaderName);
