@@ -4,6 +4,7 @@
 #include "core/GameConstanst.h"
 #include "core/RunReport.h"
 #include "core/SoundManager.h"
+#include "elements/BonusCoinElement.h"
 #include "level/FogTransition.h"
 #include "player/Blob.h"
 #include "player/Character.h"

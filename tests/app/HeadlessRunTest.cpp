@@ -23,7 +23,7 @@ struct Result
     std::string err;
 };
 
-Result Run(const std::string& args)
+Result RunSquishlane(const std::string& args)
 {
     fs::path errFile = fs::temp_directory_path() / ("sq_err_" + std::to_string(::getpid()));
     std::string cmd = std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + errFile.string();
@@ -64,7 +64,7 @@ TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 {
     TempDir dir;
     fs::path trace = dir.path / "t.jsonl";
-    Result r = Run("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " + trace.string());
+    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
     EXPECT_EQ(summary["frames"], 120);
@@ -83,7 +83,7 @@ TEST(HeadlessRun, BadArgumentsGiveOneLineAndStatusTwo)
     for (const char* args : {"run --headless --no-such-flag", "run --headless --frames abc", "run --bot nobody",
                              "run --ads maybe", "play --size 12", "frobnicate"})
     {
-        Result r = Run(args);
+        Result r = RunSquishlane(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << args;
@@ -92,7 +92,7 @@ TEST(HeadlessRun, BadArgumentsGiveOneLineAndStatusTwo)
 
 TEST(HeadlessRun, VersionPrintsTheName)
 {
-    Result r = Run("--version");
+    Result r = RunSquishlane("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("squishlane ", 0), 0u);
 }
