@@ -1,5 +1,6 @@
 #include "core/Gameplay.h"
 #include "core/RunReport.h"
+#include "level/FinishStage.h"
 #include "level/Level.h"
 #include "player/Blob.h"
 #include "player/Character.h"
