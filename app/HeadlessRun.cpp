@@ -87,6 +87,7 @@ int RunHeadless(const LaunchOptions& options)
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")
         {
+            std::cerr << "squishlane: the level could not be built: " << RunReport::Current().error << "\n";
             status = 1;
             break;
         }

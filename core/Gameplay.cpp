@@ -164,7 +164,11 @@ void Gameplay::Init()
     }
     if (!ok)
     {
-        Log::Error("The level could not be built; the run cannot start");
+        std::string why;
+        if (!level || !level->Validate(why))
+            why = why.empty() ? "the level template could not be loaded" : why;
+        Log::Error("The level could not be built; the run cannot start: " + why);
+        RunReport::Current().error = why;
         RunReport::Current().outcome = "error";
         RunReport::Current().finished = true;
         return;

@@ -12,6 +12,7 @@ struct RunReport
     int xCount = 0;
     int keys = 0;
     int coins = 0;
+    std::string error; // why the run could not start, for outcome "error"
     // Set when the result of the run is known and its screen opened.
     bool finished = false;
 

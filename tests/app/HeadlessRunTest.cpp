@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,4 +96,79 @@ TEST(HeadlessRun, VersionPrintsTheName)
     Result r = RunSquishlane("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("squishlane ", 0), 0u);
+}
+
+TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
+{
+    TempDir dir;
+    fs::path trace = dir.path / "t.jsonl";
+    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.path.string() + " --trace " +
+                             trace.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto summary = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(summary["outcome"] == "win" || summary["outcome"] == "lose") << r.out;
+    std::string outcome = summary["outcome"];
+    // Each expected event, in this order.
+    std::vector<std::function<bool(const nlohmann::json&)>> expected = {
+        [](const auto& e) { return e["kind"] == "state" && e["to"] == "Init"; },
+        [](const auto& e) { return e["kind"] == "scene" && e["op"] == "add" && e["name"] == "Home"; },
+        [](const auto& e) { return e["kind"] == "state" && e["to"] == "Play"; },
+        [](const auto& e) { return e["kind"] == "scene" && e["op"] == "unload" && e["name"] == "Home"; },
+        [&](const auto& e) { return e["kind"] == "state" && e["to"] == (outcome == "win" ? "Win" : "Lose"); },
+        [&](const auto& e) { return e["kind"] == "analytics" && e["name"] == outcome + "_1"; },
+        [](const auto& e) { return e["kind"] == "scene" && e["op"] == "add" && e["name"] == "Result"; },
+    };
+    size_t next = 0;
+    bool storeWrite = false;
+    for (const auto& e : ReadTrace(trace))
+    {
+        if (next < expected.size() && expected[next](e))
+            ++next;
+        storeWrite = storeWrite || (e["kind"] == "store" && e["key"] == "user.dat");
+    }
+    EXPECT_EQ(next, expected.size()) << "stopped before expected event " << next;
+    EXPECT_TRUE(storeWrite);
+    // The store is a plain SQLite file other tools can read.
+    fs::path db = dir.path / "settings.db";
+    ASSERT_TRUE(fs::exists(db));
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0)
+    {
+        std::string cmd = "sqlite3 " + db.string() + " \"select count(*) from settings where key='user.dat'\"";
+        FILE* pipe = popen(cmd.c_str(), "r");
+        char buf[64] = {};
+        ASSERT_NE(fgets(buf, sizeof(buf), pipe), nullptr);
+        pclose(pipe);
+        EXPECT_EQ(std::string(buf), "1\n");
+    }
+}
+
+TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
+{
+    TempDir dir;
+    fs::path assets = dir.path / "assets";
+    fs::copy(SQ_ASSETS_DIR, assets, fs::copy_options::recursive);
+    struct Case
+    {
+        const char* level;
+        const char* expect;
+    } cases[] = {
+        {R"({"name":"LevelBad","components":[{"type":"Level"}],
+            "children":[{"template":"Sections/Road","name":"Road1","components":[{"type":"GroupPath","points":[[0,0,0]]}]}]})",
+         "Road1"},
+        {R"({"name":"LevelEmpty","components":[{"type":"Level"}]})", "LevelEmpty"},
+        {R"({"name":"LevelMissing","components":[{"type":"Level"}],"children":[{"template":"Sections/NoSuchRoad","name":"Road1"}]})",
+         "Sections/NoSuchRoad"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(assets / "Levels" / "Level1.json") << c.level;
+        std::string cmdEnv = "SQ_ASSETS_DIR=" + assets.string() + " " + std::string(SQ_SQUISHLANE_EXE) +
+                             " run --headless --level 1 --frames 600 --data-dir " + (dir.path / "data").string() +
+                             " >/dev/null 2>" + (dir.path / "err.txt").string();
+        int raw = std::system(cmdEnv.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.level;
+        std::ifstream e(dir.path / "err.txt");
+        std::string err((std::istreambuf_iterator<char>(e)), {});
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
 }
