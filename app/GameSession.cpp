@@ -22,6 +22,7 @@
 #include "profile/Profile.h"
 #include "services/CountryLookup.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace sq;
@@ -72,6 +73,9 @@ bool GameSession::Start(bool headless, std::string& error)
     Application::SetStore(m_store.get());
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());
+    // The country lookup's service address is a deployment setting, empty (no request) by default.
+    if (const char* address = std::getenv("SQUISHLANE_GEOLOCATION_URL"))
+        Application::SetOption("geolocation", address);
     CountryLookup::SetServiceAddress(Application::Option("geolocation"));
 
     // The simulated host activity: a person answers the adverts in a window, --ads does headless.
