@@ -42,10 +42,10 @@ struct Shipped
 const Shipped SHIPPED[] = {
     {"Levels/Test/Straight", EnvironmentTheme::PurpleCity, 3},
     {"Levels/Test/LTurn", EnvironmentTheme::BlueCity, 3},
-    {"Levels/Test/SCurve", EnvironmentTheme::Water, 5},
+    {"Levels/Test/SCurve", EnvironmentTheme::Water, 7},
     {"Levels/Level1", EnvironmentTheme::Abstract, 3},
     {"Levels/Level2", EnvironmentTheme::PurpleCity, 3},
-    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 5},
+    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 7},
 };
 } // namespace
 
