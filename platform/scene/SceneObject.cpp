@@ -88,15 +88,7 @@ void SceneObject::OnParentChanged()
             m_world->RemoveRoot(this);
         Scene* s = p->Owner()->m_scene;
         // The whole subtree follows its new parent's scene.
-        std::vector<SceneObject*> stack{this};
-        while (!stack.empty())
-        {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            o->m_scene = s;
-            for (Transform* c : o->transform.Children())
-                stack.push_back(c->Owner());
-        }
+        ForEachInTree([s](SceneObject* o) { o->m_scene = s; });
         RefreshActive(p->Owner()->m_activeInHierarchy);
     }
     else

@@ -100,6 +100,14 @@ public:
 
     LifeBlock* LifeBlockOf() const { return m_life.Block(); }
 
+    // Calls f on this object and every descendant, parents before children.
+    template <class F> void ForEachInTree(F&& f)
+    {
+        f(this);
+        for (size_t i = 0; i < transform.Children().size(); ++i)
+            transform.Children()[i]->Owner()->ForEachInTree(f);
+    }
+
 private:
     friend class Transform;
     friend class World;

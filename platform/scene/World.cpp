@@ -94,18 +94,7 @@ void World::Unregister(SceneObject* o)
 
 void World::AddRoot(Scene* s, SceneObject* o)
 {
-    o->m_scene = s;
-    std::vector<SceneObject*> stack;
-    for (Transform* c : o->transform.Children())
-        stack.push_back(c->Owner());
-    while (!stack.empty())
-    {
-        SceneObject* d = stack.back();
-        stack.pop_back();
-        d->m_scene = s;
-        for (Transform* c : d->transform.Children())
-            stack.push_back(c->Owner());
-    }
+    SetSceneOfTree(o, s);
     if (s)
         s->m_roots.push_back(o);
 }
@@ -198,15 +187,7 @@ std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*
 
 void World::SetSceneOfTree(SceneObject* root, Scene* s)
 {
-    std::vector<SceneObject*> stack{root};
-    while (!stack.empty())
-    {
-        SceneObject* d = stack.back();
-        stack.pop_back();
-        d->m_scene = s;
-        for (Transform* c : d->transform.Children())
-            stack.push_back(c->Owner());
-    }
+    root->ForEachInTree([s](SceneObject* d) { d->m_scene = s; });
 }
 
 void World::AttachClone(SceneObject* root, const SceneObject& original, Transform* parent, bool worldPositionStays)
@@ -280,15 +261,7 @@ void World::Destroy(SceneObject* object)
 {
     if (!object || object->m_pendingDestroy)
         return;
-    std::vector<SceneObject*> stack{object};
-    while (!stack.empty())
-    {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        o->m_pendingDestroy = true;
-        for (Transform* c : o->transform.Children())
-            stack.push_back(c->Owner());
-    }
+    object->ForEachInTree([](SceneObject* o) { o->m_pendingDestroy = true; });
     m_destroyQueue.push_back(object);
 }
 
