@@ -3,17 +3,12 @@
 
 #include "platform/net/CurlHttpClient.h"
 
-#include <arpa/inet.h>
-#include <atomic>
+#include "tests/support/Loopback.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace sq;
 using Clock = std::chrono::steady_clock;
@@ -23,118 +18,51 @@ namespace
 {
 constexpr size_t HUGE_BYTES = 8 * 1024 * 1024;
 
+// The routes the client is tried against.
 class LocalServer
 {
 public:
     LocalServer()
     {
-        m_server.Get("/good", [](const auto&, auto& res) { res.set_content("hello", "text/plain"); });
-        m_server.Get("/error",
-                     [](const auto&, auto& res)
-                     {
-                         res.status = 500;
-                         res.set_content("boom", "text/plain");
-                     });
-        m_server.Get("/redirect", [](const auto&, auto& res) { res.set_redirect("/good"); });
-        m_server.Get("/huge", [](const auto&, auto& res)
-                     { res.set_content(std::string(HUGE_BYTES, 'x'), "text/plain"); });
-        m_server.Get("/huge-chunked",
-                     [](const auto&, auto& res)
-                     {
-                         res.set_chunked_content_provider("text/plain",
-                                                          [](size_t offset, httplib::DataSink& sink)
-                                                          {
-                                                              static const std::string chunk(64 * 1024, 'y');
-                                                              if (offset >= HUGE_BYTES)
-                                                                  sink.done();
-                                                              else
-                                                                  sink.write(chunk.data(), chunk.size());
-                                                              return true;
-                                                          });
-                     });
+        httplib::Server& http = m_loopback.Http();
+        http.Get("/good", [](const auto&, auto& res) { res.set_content("hello", "text/plain"); });
+        http.Get("/error",
+                 [](const auto&, auto& res)
+                 {
+                     res.status = 500;
+                     res.set_content("boom", "text/plain");
+                 });
+        http.Get("/redirect", [](const auto&, auto& res) { res.set_redirect("/good"); });
+        http.Get("/huge",
+                 [](const auto&, auto& res) { res.set_content(std::string(HUGE_BYTES, 'x'), "text/plain"); });
+        http.Get("/huge-chunked",
+                 [](const auto&, auto& res) { SetChunkedBody(res, "text/plain", HUGE_BYTES, 'y'); });
         // Answers only once the test opens the gate; "/slow" waits until the server shuts down.
-        m_server.Get("/gate",
-                     [this](const auto&, auto& res)
-                     {
-                         WaitFor([this] { return m_gateOpen; });
-                         res.set_content("opened", "text/plain");
-                     });
-        m_server.Get("/slow",
-                     [this](const auto&, auto& res)
-                     {
-                         WaitFor([] { return false; });
-                         res.set_content("late", "text/plain");
-                     });
-        // One request per connection: kept-alive connections would hold the server's few threads.
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        auto deadline = Clock::now() + 5s;
-        while (!m_server.is_running() && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        http.Get("/gate",
+                 [this](const auto&, auto& res)
+                 {
+                     m_loopback.WaitFor([this] { return m_gateOpen; });
+                     res.set_content("opened", "text/plain");
+                 });
+        http.Get("/slow",
+                 [this](const auto&, auto& res)
+                 {
+                     m_loopback.WaitFor([] { return false; });
+                     res.set_content("late", "text/plain");
+                 });
+        m_loopback.Start();
     }
-    ~LocalServer()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_server.stop();
-        m_thread.join();
-    }
-    bool Running() const { return m_port > 0 && m_server.is_running(); }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    bool Running() const { return m_loopback.Running(); }
+    std::string Url(const std::string& path) const { return m_loopback.Url(path); }
     void OpenGate()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_gateOpen = true;
-        }
-        m_changed.notify_all();
+        m_loopback.Change([this] { m_gateOpen = true; });
     }
 
 private:
-    template <typename Predicate> void WaitFor(Predicate predicate)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, 30s, [&] { return m_stopping || predicate(); });
-    }
-
-    httplib::Server m_server;
-    int m_port = -1;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     bool m_gateOpen = false;
-    bool m_stopping = false;
-};
-
-// A socket that completes connections (through the kernel's backlog) and never says a word.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_fd, 16) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/json"; }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
+    // Last, so that it stops and joins its thread before the state its handlers read goes away.
+    LoopbackServer m_loopback;
 };
 
 class CurlHttpClientTest : public ::testing::Test
@@ -251,7 +179,7 @@ TEST_F(CurlHttpClientTest, ServersThatDoNotAnswerEndInTheTotalTimeOut)
     HttpOptions options;
     options.connectTimeoutMs = 200;
     options.totalTimeoutMs = 300;
-    for (const std::string& url : {server.Url("/slow"), silent.Url()})
+    for (const std::string& url : {server.Url("/slow"), silent.Url("/json")})
     {
         HttpResponse r = Fetch(url, options);
         EXPECT_FALSE(r.ok) << url;
@@ -276,13 +204,8 @@ TEST_F(CurlHttpClientTest, GetReturnsBeforeTheServerHasAnswered)
 
 TEST_F(CurlHttpClientTest, RefusedConnectionsAndForbiddenSchemesFailWithoutABody)
 {
-    int closedPort;
-    {
-        SilentListener probe;
-        closedPort = probe.Port();
-    }
-    const std::string urls[] = {"http://127.0.0.1:" + std::to_string(closedPort) + "/json",
-                                "file:///etc/passwd", "ftp://127.0.0.1/", "dict://127.0.0.1/", "not a url"};
+    const std::string urls[] = {RefusedUrl("/json"), "file:///etc/passwd", "ftp://127.0.0.1/",
+                                "dict://127.0.0.1/", "not a url"};
     for (const std::string& url : urls)
     {
         HttpResponse r = Fetch(url);
@@ -336,7 +259,7 @@ TEST(CurlHttpClient, DestroyingTheClientStopsTransfersInFlight)
     auto client = std::make_unique<CurlHttpClient>();
     bool called = false;
     client->Get(server.Url("/slow"), patient, [&](const HttpResponse&) { called = true; });
-    client->Get(silent.Url(), patient, [&](const HttpResponse&) { called = true; });
+    client->Get(silent.Url("/json"), patient, [&](const HttpResponse&) { called = true; });
     std::this_thread::sleep_for(50ms); // let both connect
     auto start = Clock::now();
     client.reset();

@@ -10,17 +10,12 @@
 #include "services/Analytics.h"
 #include "tests/platform/ScratchDir.h"
 #include "tests/services/ServicesFixture.h"
+#include "tests/support/Loopback.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace sq;
 using Clock = std::chrono::steady_clock;
@@ -42,6 +37,7 @@ class GeoServer
 public:
     GeoServer()
     {
+        httplib::Server& http = m_loopback.Http();
         Json("/pk", R"({"status":"success","country":"Pakistan","countryCode":"PK","query":"203.0.113.9"})");
         Json("/de", R"({"countryCode":"DE"})");
         Json("/lower", R"({"countryCode":"de"})");
@@ -59,121 +55,49 @@ public:
         Json("/deepmember", R"({"countryCode":"PK","extra":)" + Nested(70) + "}");
         Json("/badutf8", "{\"countryCode\":\"PK\",\"city\":\"\xc3\x28\"}");
         Json("/badutf8code", "{\"countryCode\":\"P\xff\"}");
-        m_server.Get("/error/json",
-                     [](const auto&, auto& res)
-                     {
-                         res.status = 503;
-                         res.set_content(R"({"countryCode":"PK"})", "application/json");
-                     });
-        m_server.Get("/huge/json",
-                     [](const auto&, auto& res)
-                     {
-                         std::string body =
-                             R"({"countryCode":"PK","pad":")" + std::string(HUGE_BYTES, 'x') + "\"}";
-                         res.set_content(body, "application/json");
-                     });
-        m_server.Get("/hugechunked/json",
-                     [](const auto&, auto& res)
-                     {
-                         res.set_chunked_content_provider("application/json",
-                                                          [](size_t offset, httplib::DataSink& sink)
-                                                          {
-                                                              static const std::string chunk(64 * 1024, ' ');
-                                                              if (offset >= HUGE_BYTES)
-                                                                  sink.done();
-                                                              else
-                                                                  sink.write(chunk.data(), chunk.size());
-                                                              return true;
-                                                          });
-                     });
+        http.Get("/error/json",
+                 [](const auto&, auto& res)
+                 {
+                     res.status = 503;
+                     res.set_content(R"({"countryCode":"PK"})", "application/json");
+                 });
+        http.Get("/huge/json",
+                 [](const auto&, auto& res)
+                 {
+                     std::string body =
+                         R"({"countryCode":"PK","pad":")" + std::string(HUGE_BYTES, 'x') + "\"}";
+                     res.set_content(body, "application/json");
+                 });
+        http.Get("/hugechunked/json",
+                 [](const auto&, auto& res) { SetChunkedBody(res, "application/json", HUGE_BYTES, ' '); });
         // Answers only when the server shuts down: longer than any time-out.
-        m_server.Get("/slow/json",
-                     [this](const auto&, auto& res)
-                     {
-                         std::unique_lock<std::mutex> lock(m_mutex);
-                         m_stopped.wait_for(lock, 30s, [this] { return m_stopping; });
-                         res.set_content(R"({"countryCode":"PK"})", "application/json");
-                     });
-        m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        auto deadline = Clock::now() + 5s;
-        while (!m_server.is_running() && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        http.Get("/slow/json",
+                 [this](const auto&, auto& res)
+                 {
+                     m_loopback.WaitFor([] { return false; });
+                     res.set_content(R"({"countryCode":"PK"})", "application/json");
+                 });
+        m_loopback.Start();
     }
-    ~GeoServer()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_stopped.notify_all();
-        m_server.stop();
-        m_thread.join();
-    }
-    bool Running() const { return m_port > 0 && m_server.is_running(); }
-    std::string Address(const std::string& route) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + route;
-    }
+    bool Running() const { return m_loopback.Running(); }
+    std::string Address(const std::string& route) const { return m_loopback.Url(route); }
     int Requests() const { return m_requests; }
 
 private:
     void Json(const std::string& route, std::string body)
     {
-        m_server.Get(route + "/json",
-                     [this, body](const auto&, auto& res)
-                     {
-                         ++m_requests;
-                         res.set_content(body, "application/json");
-                     });
+        m_loopback.Http().Get(route + "/json",
+                              [this, body](const auto&, auto& res)
+                              {
+                                  ++m_requests;
+                                  res.set_content(body, "application/json");
+                              });
     }
 
-    httplib::Server m_server;
-    int m_port = -1;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_stopping = false;
     std::atomic<int> m_requests{0};
+    // Last, so that it stops and joins its thread before the counter its handlers bump goes away.
+    LoopbackServer m_loopback;
 };
-
-// Completes TCP connections through the backlog and never says a word.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_fd, 16) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-// A port nothing listens on.
-std::string RefusedAddress()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
 
 struct LookupCase
 {
@@ -204,8 +128,8 @@ protected:
     }
     std::string AddressOf(const std::string& route) const
     {
-        if (route == "silent") return silent.Address();
-        if (route == "refused") return RefusedAddress();
+        if (route == "silent") return silent.Url();
+        if (route == "refused") return RefusedUrl();
         return server.Address(route);
     }
     bool LoggedPart(const std::string& part) const
@@ -376,7 +300,7 @@ TEST_F(AdsStartupFixture, OneLookupPerProcess)
 TEST_F(AdsStartupFixture, ASilentServiceNeverHoldsUpAFrame)
 {
     WriteAsset();
-    CountryLookup::SetServiceAddress(silent.Address());
+    CountryLookup::SetServiceAddress(silent.Url());
     Ads* ads = Ads::Instance();
     auto started = Clock::now();
     ads->Init();
