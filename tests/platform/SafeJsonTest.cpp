@@ -2,43 +2,14 @@
 
 #include "platform/json/SafeJson.h"
 
-#include "tests/platform/ScratchDir.h"
+#include "tests/support/JsonCorpus.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace sq;
-namespace fs = std::filesystem;
 
 namespace
 {
-// Deepest nesting of arrays and objects outside strings; only used to tell which accepted files
-// the depth limit applies to.
-int BracketDepth(const std::string& text)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
-}
-
 std::string Nested(int depth, const char* open = "[", const char* close = "]")
 {
     std::string s;
@@ -53,14 +24,11 @@ std::string Nested(int depth, const char* open = "[", const char* close = "]")
 
 TEST(SafeJson, EveryFileOfTheJsonTestSuiteIsJudgedWithoutThrowing)
 {
-    const fs::path dir = SQ_SHARED_TESTDATA_DIR "/JSONTestSuite/test_parsing/";
-    ASSERT_TRUE(fs::is_directory(dir)) << dir;
-    int files = 0, accepted = 0, rejected = 0;
-    for (const auto& entry : fs::directory_iterator(dir))
+    const std::vector<CorpusFile> corpus = JsonCorpus();
+    ASSERT_EQ(corpus.size(), JSON_CORPUS_FILES);
+    int accepted = 0, rejected = 0;
+    for (const auto& [name, text] : corpus)
     {
-        const std::string name = entry.path().filename().string();
-        const std::string text = ReadFileBytes(entry.path());
-        ++files;
         JsonParseResult<nlohmann::json> plain;
         JsonParseResult<nlohmann::ordered_json> ordered;
         ASSERT_NO_THROW(plain = SafeJson::Parse(text)) << name;
@@ -90,7 +58,6 @@ TEST(SafeJson, EveryFileOfTheJsonTestSuiteIsJudgedWithoutThrowing)
             EXPECT_FALSE(plain) << name << " was accepted as " << plain.value->dump();
         }
     }
-    EXPECT_EQ(files, 318);
     RecordProperty("accepted", accepted);
     RecordProperty("rejected", rejected);
 }

@@ -7,30 +7,12 @@
 #include "profile/ShopManager.h"
 #include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
-
-#include <algorithm>
+#include "tests/support/JsonCorpus.h"
 
 using namespace sq;
 
 namespace
 {
-struct Input
-{
-    std::string name;
-    std::string text;
-};
-
-std::vector<Input> Inputs()
-{
-    std::vector<Input> out;
-    const std::filesystem::path dir =
-        std::filesystem::path(SQ_SHARED_TESTDATA_DIR) / "JSONTestSuite" / "test_parsing";
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        out.push_back({entry.path().filename().string(), ReadFileBytes(entry.path())});
-    std::sort(out.begin(), out.end(), [](const Input& a, const Input& b) { return a.name < b.name; });
-    return out;
-}
-
 enum class Reader
 {
     UserRecord,
@@ -89,9 +71,9 @@ protected:
 
 TEST_P(HostileRecordTest, GivesTheDefaultForEveryInput)
 {
-    const std::vector<Input> inputs = Inputs();
-    ASSERT_EQ(inputs.size(), 318u);
-    for (const Input& input : inputs)
+    const std::vector<CorpusFile> corpus = JsonCorpus();
+    ASSERT_EQ(corpus.size(), JSON_CORPUS_FILES);
+    for (const CorpusFile& input : corpus)
     {
         SCOPED_TRACE(input.name);
         ASSERT_NO_THROW(Check(input.text));
@@ -114,4 +96,5 @@ std::string ReaderName(const ::testing::TestParamInfo<Reader>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, HostileRecordTest,
-                         ::testing::Values(Reader::UserRecord, Reader::ShopRecord, Reader::Catalogue), ReaderName);
+                         ::testing::Values(Reader::UserRecord, Reader::ShopRecord, Reader::Catalogue),
+                         ReaderName);

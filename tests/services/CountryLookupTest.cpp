@@ -10,6 +10,7 @@
 #include "services/Analytics.h"
 #include "tests/platform/ScratchDir.h"
 #include "tests/services/ServicesFixture.h"
+#include "tests/support/JsonCorpus.h"
 #include "tests/support/Loopback.h"
 
 #include <atomic>
@@ -20,7 +21,6 @@
 using namespace sq;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -326,53 +326,18 @@ TEST_F(AdsStartupFixture, DestroyingThePolicyCancelsTheLookup)
 
 // ---- the readers fed every file of the corpus
 
-int BracketDepth(const std::string& text)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
-}
-
 bool IsObjectText(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string::npos && text[first] == '{';
 }
 
-std::vector<fs::path> CorpusFiles()
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(SQ_SHARED_TESTDATA_DIR "/JSONTestSuite/test_parsing/"))
-        files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(GeolocationAnswerReader, JudgesEveryCorpusFile)
 {
-    auto files = CorpusFiles();
-    ASSERT_EQ(files.size(), 318u);
-    for (const fs::path& file : files)
+    const std::vector<CorpusFile> corpus = JsonCorpus();
+    ASSERT_EQ(corpus.size(), JSON_CORPUS_FILES);
+    for (const auto& [name, text] : corpus)
     {
-        const std::string name = file.filename().string();
-        const std::string text = ReadFileBytes(file);
         // On its own no file carries a country code.
         EXPECT_EQ(CountryLookup::ReadCountryCode(text), "") << name;
         // Inside an answer that does, the file decides whether the answer is usable at all.
@@ -389,11 +354,11 @@ TEST(GeolocationAnswerReader, JudgesEveryCorpusFile)
 
 TEST(AdsSettingReader, JudgesEveryCorpusFile)
 {
+    const std::vector<CorpusFile> corpus = JsonCorpus();
+    ASSERT_EQ(corpus.size(), JSON_CORPUS_FILES);
     ScratchDir assets;
-    for (const fs::path& file : CorpusFiles())
+    for (const auto& [name, text] : corpus)
     {
-        const std::string name = file.filename().string();
-        const std::string text = ReadFileBytes(file);
         World world;
         world.resources().SetRoot(assets.Path());
         WriteFileBytes(assets / "Adsseting.json", text);
