@@ -18,20 +18,9 @@ std::string ShopSave::Write() const
 std::optional<ShopSave> ShopSave::Read(std::string_view text, std::vector<std::string>* problems,
                                        std::string* error)
 {
-    auto parsed = sq::SafeJson::ParseOrdered(text);
-    if (!parsed)
-    {
-        if (error)
-            *error = parsed.error;
-        return std::nullopt;
-    }
-    const nlohmann::ordered_json& doc = *parsed.value;
-    if (!doc.is_object())
-    {
-        if (error)
-            *error = std::string("expected an object, got ") + doc.type_name();
-        return std::nullopt;
-    }
+    const std::optional<nlohmann::ordered_json> parsed = sq::SafeJson::ParseOrderedObject(text, error);
+    if (!parsed) return std::nullopt;
+    const nlohmann::ordered_json& doc = *parsed;
     ShopSave s;
     s.owned = JsonFields::ReadStringArray(doc, "owned", {}, problems);
     s.newUnlocks = JsonFields::ReadStringArray(doc, "newUnlocks", {}, problems);

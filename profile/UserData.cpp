@@ -28,20 +28,9 @@ std::optional<UserData> UserData::Read(std::string_view text, std::vector<std::s
 {
     // Read through doubles: a number too large for a float must cost only its own field. The
     // shortest text of a float, which Write produces, still reads back to the same float.
-    auto parsed = sq::SafeJson::ParseOrdered(text);
-    if (!parsed)
-    {
-        if (error)
-            *error = parsed.error;
-        return std::nullopt;
-    }
-    const nlohmann::ordered_json& doc = *parsed.value;
-    if (!doc.is_object())
-    {
-        if (error)
-            *error = std::string("expected an object, got ") + doc.type_name();
-        return std::nullopt;
-    }
+    const std::optional<nlohmann::ordered_json> parsed = sq::SafeJson::ParseOrderedObject(text, error);
+    if (!parsed) return std::nullopt;
+    const nlohmann::ordered_json& doc = *parsed;
     UserData d;
     d.vip = JsonFields::ReadBool(doc, "vip", d.vip, problems);
     d.firstOpen = JsonFields::ReadBool(doc, "firstOpen", d.firstOpen, problems);

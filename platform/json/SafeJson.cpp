@@ -83,6 +83,16 @@ JsonParseResult<FloatOrderedJson> SafeJson::ParseFloatOrdered(std::string_view t
     return ParseChecked<FloatOrderedJson>(text, maxBytes);
 }
 
+std::optional<nlohmann::ordered_json> SafeJson::ParseOrderedObject(std::string_view text, std::string* error,
+                                                                   size_t maxBytes)
+{
+    auto parsed = ParseOrdered(text, maxBytes);
+    if (parsed && parsed.value->is_object()) return std::move(parsed.value);
+    if (error)
+        *error = parsed ? std::string("expected an object, got ") + parsed.value->type_name() : parsed.error;
+    return std::nullopt;
+}
+
 size_t SafeJson::FindInvalidUtf8(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -36,6 +36,10 @@ public:
                                                                 size_t maxBytes = DEFAULT_MAX_BYTES);
     static JsonParseResult<FloatOrderedJson> ParseFloatOrdered(std::string_view text,
                                                                size_t maxBytes = DEFAULT_MAX_BYTES);
+    // As ParseOrdered, and a document that is not an object is an error too. The reason goes to
+    // *error when one is given.
+    static std::optional<nlohmann::ordered_json> ParseOrderedObject(std::string_view text, std::string* error,
+                                                                    size_t maxBytes = DEFAULT_MAX_BYTES);
 
     // Offset of the first byte that is not part of well-formed UTF-8, or npos when all are.
     static size_t FindInvalidUtf8(std::string_view text);

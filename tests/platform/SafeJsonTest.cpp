@@ -133,3 +133,33 @@ TEST(SafeJson, GoodTextKeepsItsContent)
     EXPECT_EQ((*ordered.value)["name"], "Grüße ✓");
     EXPECT_TRUE(ordered.error.empty());
 }
+
+TEST(SafeJson, ParseOrderedObjectAcceptsOnlyAnObject)
+{
+    std::string error = "untouched";
+    auto good = SafeJson::ParseOrderedObject(R"({"b":1,"a":2})", &error);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->begin().key(), "b");
+    EXPECT_EQ(error, "untouched");
+
+    struct NotObjectCase
+    {
+        std::string text;
+        const char* errorPart;
+    };
+    for (const NotObjectCase& c : {NotObjectCase{"[1,2]", "expected an object, got array"},
+                                   NotObjectCase{"\"user\"", "expected an object, got string"},
+                                   NotObjectCase{"42", "expected an object, got number"},
+                                   NotObjectCase{"null", "expected an object, got null"},
+                                   NotObjectCase{R"({"a":1)", "end of input"},
+                                   NotObjectCase{std::string("{}\0", 3), "NUL byte"}})
+    {
+        error.clear();
+        EXPECT_FALSE(SafeJson::ParseOrderedObject(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_FALSE(SafeJson::ParseOrderedObject(c.text, nullptr)) << c.text;
+    }
+    EXPECT_TRUE(SafeJson::ParseOrderedObject("{}", nullptr, 2));
+    EXPECT_FALSE(SafeJson::ParseOrderedObject("{}", &error, 1));
+    EXPECT_NE(error.find("over the limit"), std::string::npos) << error;
+}
