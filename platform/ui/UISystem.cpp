@@ -80,8 +80,11 @@ const std::vector<UISystem::Entry>& UISystem::Collect()
         if (UICanvas* canvas = c.Get())
             if (canvas->IsActiveAndEnabled() && !canvas->Object()->Destroyed() && canvas->IsRootCanvas())
                 m_sorted.push_back(canvas);
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [](const UICanvas* a, const UICanvas* b) { return a->sortOrder < b->sortOrder; });
+    // Insertion sort: stable like std::stable_sort, but it needs no buffer, so a frame allocates
+    // nothing; there are only ever a few canvases.
+    for (size_t i = 1; i < m_sorted.size(); ++i)
+        for (size_t j = i; j > 0 && m_sorted[j]->sortOrder < m_sorted[j - 1]->sortOrder; --j)
+            std::swap(m_sorted[j], m_sorted[j - 1]);
     for (UICanvas* canvas : m_sorted)
     {
         SceneObject& root = *canvas->Object();

@@ -1,0 +1,139 @@
+// One frame of a running level in the real gameplay scene: the controller's frame step (level
+// advance, character, camera chase, progress marker), the blob's six part volumes against the
+// volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
+// allocations inside the timed frames are counted through the global operator new below.
+
+#include "core/Gameplay.h"
+#include "core/Singleton.h"
+#include "elements/Element.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/World.h"
+#include "platform/store/MemorySettingsStore.h"
+#include "platform/template/ComponentRegistry.h"
+#include "platform/template/Template.h"
+#include "player/IPlayerCollider.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+namespace
+{
+std::atomic<long> g_allocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace sq;
+namespace fs = std::filesystem;
+
+namespace
+{
+// An element that only counts its contacts.
+class Marker : public ComponentT<Marker, Element>
+{
+public:
+    static constexpr const char* TYPE = "BenchGameplayMarker";
+    int hits = 0;
+    void Init() override {}
+    void OnHit(IPlayerCollider&) override { ++hits; }
+};
+SQ_REGISTER_COMPONENT(Marker)
+
+// The shipped assets plus "Levels/Level99": six straight and curved sections, 50 elements each.
+fs::path MakeAssets()
+{
+    fs::path dir = fs::temp_directory_path() / "sq_bench_gameplay";
+    fs::remove_all(dir);
+    fs::copy(SQ_ASSETS_DIR, dir, fs::copy_options::recursive);
+    nlohmann::json level = {{"name", "Level99"}, {"components", {{{"type", "Level"}}}}, {"children", nlohmann::json::array()}};
+    for (int s = 0; s < 6; ++s)
+    {
+        nlohmann::json points = s % 2 ? nlohmann::json{{0, 0, 0}, {0, 0, 25}, {15, 0, 45}, {15, 0, 68}}
+                                      : nlohmann::json{{0, 0, 0}, {0, 0, 66}};
+        nlohmann::json section = {{"template", "Sections/Road"},
+                                  {"name", "Road" + std::to_string(s)},
+                                  {"components", {{{"type", "GroupPath"}, {"points", points}}}},
+                                  {"children", nlohmann::json::array()}};
+        for (int e = 0; e < 50; ++e)
+            section["children"].push_back(
+                {{"name", "E" + std::to_string(e)},
+                 {"layer", 10},
+                 {"components",
+                  {{{"type", "BenchGameplayMarker"}, {"position", 2.0f + e * 1.3f}},
+                   {{"type", "TriggerVolume"}, {"size", {0.8, 0.8, 0.8}}, {"center", {(e % 3 - 1) * 2.0, 0.4, 0}}}}}});
+        level["children"].push_back(section);
+    }
+    std::ofstream(dir / "Levels" / "Level99.json") << level.dump();
+    return dir;
+}
+} // namespace
+
+static void BM_GameplayFrame(benchmark::State& state)
+{
+    static const fs::path assets = MakeAssets();
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    Application::SetStore(&store);
+    Application::SetAudio(&audio);
+    Application::SetOption("level", "99");
+    SingletonRegistry::ResetAll();
+    {
+        World world;
+        world.MakeCurrent();
+        world.resources().SetRoot(assets);
+        world.SetSceneBuilder(
+            [](World& w, Scene& scene, const std::string& name) {
+                const Template* t = w.resources().LoadScene(w, name);
+                if (!t)
+                    return false;
+                t->InstantiateInto(w, scene);
+                return true;
+            },
+            [&world](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+        world.LoadScene("Gameplay", LoadSceneMode::Single);
+        for (int i = 0; i < 3; ++i)
+            world.Frame(1.0f / 60.0f);
+        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
+        {
+            state.SkipWithError("the benchmark level did not build");
+            return;
+        }
+        Gameplay::Instance->Play();
+        for (int i = 0; i < 120; ++i)
+            world.Frame(1.0f / 60.0f);
+        long before = g_allocations.load();
+        for (auto _ : state)
+            world.Frame(1.0f / 60.0f);
+        state.counters["allocsPerFrame"] =
+            static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        state.counters["playing"] = Gameplay::Instance && Gameplay::Instance->IsPlaying() ? 1 : 0;
+    }
+    Application::SetStore(nullptr);
+    Application::SetAudio(nullptr);
+    Application::SetOption("level", "");
+    SingletonRegistry::ResetAll();
+}
+// 1,500 frames stay inside the level's 400 units.
+BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->Iterations(1500)->Repetitions(5);
+
+BENCHMARK_MAIN();
