@@ -1,5 +1,7 @@
 #include "core/SoundManager.h"
 
+#include "profile/UserSettings.h"
+
 #include "platform/app/Application.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/resources/Resources.h"
@@ -22,9 +24,8 @@ void SoundManager::Awake()
 
 bool SoundManager::SoundOn()
 {
-    // The "SoundOn" user setting: absent means on, a stored integer above 0 means on.
-    SettingsStore* store = Application::Store();
-    return !store || store->GetInt("SoundOn", 1) > 0;
+    UserSettings* settings = UserSettings::Instance();
+    return !settings || settings->SoundOn();
 }
 
 void SoundManager::PlaySFX(std::string_view key, float volume)

@@ -1,40 +1,22 @@
 #include "services/ProfileView.h"
 
-#include "platform/app/Application.h"
-#include "platform/json/JsonFields.h"
-#include "platform/json/SafeJson.h"
-#include "platform/store/SettingsStore.h"
-
-#include <optional>
-
-using namespace sq;
-
-namespace
-{
-std::optional<nlohmann::json> UserRecord()
-{
-    SettingsStore* store = Application::Store();
-    if (!store || !store->HasKey("user.dat")) return std::nullopt;
-    auto parsed = SafeJson::Parse(store->GetString("user.dat"));
-    if (!parsed || !parsed.value->is_object()) return std::nullopt;
-    return std::move(*parsed.value);
-}
-} // namespace
+#include "profile/Profile.h"
+#include "profile/UserSettings.h"
 
 bool ProfileView::VIP()
 {
-    auto record = UserRecord();
-    return record ? JsonFields::ReadBool(*record, "vip", false) : false;
+    Profile* p = Profile::Instance();
+    return p && p->VIP();
 }
 
 int ProfileView::Level()
 {
-    auto record = UserRecord();
-    return record ? JsonFields::ReadInt(*record, "level", 1) : 1;
+    Profile* p = Profile::Instance();
+    return p ? p->Level() : 1;
 }
 
 bool ProfileView::VibrateOn()
 {
-    SettingsStore* store = Application::Store();
-    return !store || store->GetInt("VibrateOn", 1) > 0;
+    UserSettings* s = UserSettings::Instance();
+    return !s || s->VibrateOn();
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The little the services read about the player: the profile's VIP flag and level, and the user's
-// vibration setting. Read from the stored records ("user.dat", "VibrateOn") until the profile
-// component is part of this build; callers do not change when it is.
+// vibration setting, with safe answers while the services are shutting down.
 
 class ProfileView
 {

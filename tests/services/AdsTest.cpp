@@ -2,6 +2,7 @@
 // channel, the reward dialog, interstitial pacing, and the settings choice at start-up.
 
 #include "platform/resources/Resources.h"
+#include "profile/Profile.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIRect.h"
@@ -279,7 +280,7 @@ TEST_F(AdsTest, InterstitialsSkipVipPlayersAndArePaced)
     ads->Init();
     ASSERT_TRUE(ads->initialized);
 
-    store.SetString("user.dat", R"({"vip":true})");
+    Profile::Instance()->SetVIP(true);
     trace.Clear();
     ads->ShowInterstitial("none");
     EXPECT_TRUE(HostMethods().empty());
@@ -287,7 +288,7 @@ TEST_F(AdsTest, InterstitialsSkipVipPlayersAndArePaced)
     EXPECT_EQ(trace.OfKind("log").back()["msg"], "vastrel VIP");
     EXPECT_EQ(trace.OfKind("log").back()["level"], "error");
 
-    store.SetString("user.dat", R"({"vip":false})");
+    Profile::Instance()->SetVIP(false);
     ads->ShowInterstitial("none");
     EXPECT_TRUE(HostMethods().empty()) << "too soon after start-up";
     Frames(ads->InterstitialIntervalTime * 60 + 1);
