@@ -14,10 +14,10 @@ RecordingAudio::RecordingAudio(size_t playLogCapacity) : m_plays(playLogCapacity
 
 std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
 {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(filePath.c_str(), &spec, &data, &length))
+    if (!SDL_LoadWAV(filePath.c_str(), &format, &data, &length))
     {
         Log::Warning(fmt::format("Audio clip '{}' could not be loaded: {}", filePath, SDL_GetError()));
         return nullptr;
@@ -25,9 +25,9 @@ std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
 
     // Keep the file's rate and channel count; only the sample format is made uniform.
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
-                                  spec.freq);
-    if (built < 0 || spec.channels == 0 || spec.freq <= 0)
+    int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, format.channels,
+                                  format.freq);
+    if (built < 0 || format.channels == 0 || format.freq <= 0)
     {
         Log::Warning(fmt::format("Audio clip '{}' has an unsupported format: {}", filePath, SDL_GetError()));
         SDL_FreeWAV(data);
@@ -51,13 +51,13 @@ std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
 
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::filesystem::path(filePath).stem().string();
-    clip->sampleRate = spec.freq;
-    clip->channels = spec.channels;
-    size_t frameBytes = sizeof(int16_t) * spec.channels;
+    clip->sampleRate = format.freq;
+    clip->channels = format.channels;
+    size_t frameBytes = sizeof(int16_t) * format.channels;
     size_t frames = convertedLength / frameBytes;
-    clip->samples.resize(frames * spec.channels);
+    clip->samples.resize(frames * format.channels);
     std::memcpy(clip->samples.data(), converted.data(), frames * frameBytes);
-    clip->durationSeconds = static_cast<float>(static_cast<double>(frames) / spec.freq);
+    clip->durationSeconds = static_cast<float>(static_cast<double>(frames) / format.freq);
     clip->owner = this;
     return clip;
 }
