@@ -193,3 +193,44 @@ TEST_F(GameplayFixture, ProgressMarkerStaysInsideTheBar)
     EXPECT_LE(Game().progressArrow->AnchoredPosition().x, 610.0f);
     EXPECT_GE(Game().progressArrow->AnchoredPosition().x, 0.0f);
 }
+
+// In a window a level that cannot be built falls back to catalogue level 1; headless it cannot start.
+TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
+{
+    for (bool headless : {false, true})
+    {
+        MemorySettingsStore store;
+        RecordingAudio audio;
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetHeadless(headless);
+        Application::SetOption("level", "999");
+        SingletonRegistry::ResetAll();
+        RunReport::Current().Reset();
+        {
+            World world;
+            world.MakeCurrent();
+            world.SetSceneBuilder(
+                [](World& w, Scene& scene, const std::string& name) {
+                    const Template* t = w.resources().LoadScene(w, name);
+                    if (!t)
+                        return false;
+                    t->InstantiateInto(w, scene);
+                    return true;
+                },
+                [&world](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+            world.LoadScene("Gameplay", LoadSceneMode::Single);
+            for (int i = 0; i < 3; ++i)
+                world.Frame(1.0f / 60.0f);
+            ASSERT_NE(Gameplay::Instance, nullptr);
+            EXPECT_EQ(Gameplay::Instance->LevelReady(), !headless);
+            EXPECT_EQ(RunReport::Current().outcome, headless ? "error" : "timeout");
+            EXPECT_EQ(Profile::Instance()->Level(), 1); // the profile's level is left alone
+        }
+        Application::SetHeadless(true);
+        Application::SetOption("level", "");
+        Application::SetStore(nullptr);
+        Application::SetAudio(nullptr);
+        SingletonRegistry::ResetAll();
+    }
+}
