@@ -734,10 +734,11 @@ void World::DoLoadScene(SceneOp& op)
     Scene* previousActive = m_activeScene;
     // Objects the scene builds belong to it, not to whichever scene was active.
     m_activeScene = raw;
-    bool ok = m_sceneBuilder ? m_sceneBuilder(*this, *raw, op.name) : true;
-    m_activeScene = op.mode == LoadSceneMode::Single ? raw : previousActive;
+    // Traced before the scene's objects wake, so their own events follow the load in the trace.
     Trace::Get().Emit("scene", OrderedJson{{"op", op.mode == LoadSceneMode::Single ? "load" : "add"},
                                           {"name", op.name}});
+    bool ok = m_sceneBuilder ? m_sceneBuilder(*this, *raw, op.name) : true;
+    m_activeScene = op.mode == LoadSceneMode::Single ? raw : previousActive;
     for (size_t i = 0; i < m_sceneLoadedListeners.size(); ++i)
         m_sceneLoadedListeners[i](op.name);
     if (op.done)
