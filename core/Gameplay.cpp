@@ -203,7 +203,8 @@ void Gameplay::SetProgressBarVisible(bool visible)
 
 void Gameplay::Play()
 {
-    if (!m_levelReady || m_states->CurrentStateKey() != GameState::Init)
+    // A level that could not be built has nothing to run on.
+    if (!m_levelReady)
         return;
     if (SceneMaster* sm = SceneMaster::Instance())
         sm->CloseScene(SceneID::Home);
