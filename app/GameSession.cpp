@@ -115,15 +115,7 @@ bool GameSession::Start(bool headless, std::string& error)
     RunReport::Current().Reset();
     m_world = std::make_unique<sq::World>();
     m_world->MakeCurrent();
-    m_world->SetSceneBuilder(
-        [](sq::World& w, Scene& scene, const std::string& name) {
-            const Template* t = w.resources().LoadScene(w, name);
-            if (!t)
-                return false;
-            t->InstantiateInto(w, scene);
-            return true;
-        },
-        [this](const std::string& name) { return m_world->resources().Exists("Scenes/" + name, ".json"); });
+    UseSceneFiles(*m_world);
     UISystem::Of(*m_world).SetInput(m_input.get());
     if (m_script)
         m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });

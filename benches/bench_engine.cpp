@@ -7,6 +7,8 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 
+#include "benches/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,23 +17,6 @@
 #include <fstream>
 #include <new>
 
-namespace
-{
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace sq;
 
@@ -90,10 +75,10 @@ static void BM_EngineFrame(benchmark::State& state)
     // Warm-up: Start calls run and the movers make a full lap, so every list has reached its size.
     for (int i = 0; i < 3100; ++i)
         world.Frame(1.0f / 60.0f);
-    long before = g_allocations.load();
+    long before = AllocationCount();
     for (int i = 0; i < 3000; ++i)
         world.Frame(1.0f / 60.0f);
-    state.counters["allocsPerFrame"] = static_cast<double>(g_allocations.load() - before) / 3000.0;
+    state.counters["allocsPerFrame"] = static_cast<double>(AllocationCount() - before) / 3000.0;
     for (auto _ : state)
         world.Frame(1.0f / 60.0f);
     state.counters["objects"] = static_cast<double>(world.ObjectCount());

@@ -1,7 +1,7 @@
 // One frame of a running level in the real gameplay scene: the controller's frame step (level
 // advance, character, camera chase, progress marker), the blob's six part volumes against the
 // volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
-// allocations inside the timed frames are counted through the global operator new below.
+// allocations inside the timed frames are counted by benches/AllocationCounter.h.
 
 #include "core/Gameplay.h"
 #include "core/Singleton.h"
@@ -15,6 +15,8 @@
 #include "platform/template/Template.h"
 #include "player/IPlayerCollider.h"
 
+#include "benches/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -24,24 +26,6 @@
 #include <fstream>
 #include <new>
 
-namespace
-{
-std::atomic<long> g_allocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace sq;
 namespace fs = std::filesystem;
@@ -101,15 +85,7 @@ static void BM_GameplayFrame(benchmark::State& state)
         World world;
         world.MakeCurrent();
         world.resources().SetRoot(assets);
-        world.SetSceneBuilder(
-            [](World& w, Scene& scene, const std::string& name) {
-                const Template* t = w.resources().LoadScene(w, name);
-                if (!t)
-                    return false;
-                t->InstantiateInto(w, scene);
-                return true;
-            },
-            [&world](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+        UseSceneFiles(world);
         world.LoadScene("Gameplay", LoadSceneMode::Single);
         for (int i = 0; i < 3; ++i)
             world.Frame(1.0f / 60.0f);
@@ -121,11 +97,11 @@ static void BM_GameplayFrame(benchmark::State& state)
         Gameplay::Instance->Play();
         for (int i = 0; i < 120; ++i)
             world.Frame(1.0f / 60.0f);
-        long before = g_allocations.load();
+        long before = AllocationCount();
         for (auto _ : state)
             world.Frame(1.0f / 60.0f);
         state.counters["allocsPerFrame"] =
-            static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+            static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
         state.counters["playing"] = Gameplay::Instance && Gameplay::Instance->IsPlaying() ? 1 : 0;
     }
     Application::SetStore(nullptr);

@@ -4,7 +4,7 @@
 //  - BM_LevelFrame: one world frame of a run on that level: the level's advance and character
 //    placement, a stand-in character frame, a camera chase, the physics step with the blob's six
 //    part volumes against the element volumes, and the contact rule. Heap allocations made inside
-//    the timed frames are counted through the global operator new below.
+//    the timed frames are counted by benches/AllocationCounter.h.
 
 #include "core/GameConst.h"
 #include "elements/Element.h"
@@ -19,46 +19,15 @@
 #include "player/IPlayerCollider.h"
 
 #include <atomic>
+#include "benches/AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<long> g_allocations{0};
-}
 
-// The replacements pair malloc with free themselves; inlined into callers, gcc cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace sq;
 using RoadCreator::GroupPath;
@@ -289,9 +258,9 @@ void BM_LevelFrame(benchmark::State& state)
             state.ResumeTiming();
         }
         const int section = level->iPath;
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const long before = AllocationCount();
         world.Frame(frame);
-        const long made = g_allocations.load(std::memory_order_relaxed) - before;
+        const long made = AllocationCount() - before;
         allocations += made;
         if (level->iPath == section)
             steadyAllocations += made;

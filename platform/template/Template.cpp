@@ -26,6 +26,19 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) co
     return it == m_factories.end() ? nullptr : it->second();
 }
 
+void UseSceneFiles(World& world)
+{
+    world.SetSceneBuilder(
+        [](World& w, Scene& scene, const std::string& name) {
+            const Template* t = w.resources().LoadScene(w, name);
+            if (!t)
+                return false;
+            t->InstantiateInto(w, scene);
+            return true;
+        },
+        [&world](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+}
+
 SceneObject* Template::Instantiate(World& world, Transform* parent) const
 {
     SceneObject* proto = Prototype();

@@ -44,6 +44,9 @@ private:
     std::vector<SceneObject*> m_roots;
 };
 
+// Makes the world build each screen scene from its file "Scenes/<Name>" in the resources.
+void UseSceneFiles(World& world);
+
 class TemplateLoader
 {
 public:

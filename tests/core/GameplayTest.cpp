@@ -39,15 +39,7 @@ struct GameplayFixture : ::testing::Test
         RunReport::Current().Reset();
         world = std::make_unique<World>();
         world->MakeCurrent();
-        world->SetSceneBuilder(
-            [](World& w, Scene& scene, const std::string& name) {
-                const Template* t = w.resources().LoadScene(w, name);
-                if (!t)
-                    return false;
-                t->InstantiateInto(w, scene);
-                return true;
-            },
-            [this](const std::string& name) { return world->resources().Exists("Scenes/" + name, ".json"); });
+        UseSceneFiles(*world);
         world->LoadScene("Gameplay", LoadSceneMode::Single);
         Frames(2);
     }
@@ -210,15 +202,7 @@ TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
         {
             World world;
             world.MakeCurrent();
-            world.SetSceneBuilder(
-                [](World& w, Scene& scene, const std::string& name) {
-                    const Template* t = w.resources().LoadScene(w, name);
-                    if (!t)
-                        return false;
-                    t->InstantiateInto(w, scene);
-                    return true;
-                },
-                [&world](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+            UseSceneFiles(world);
             world.LoadScene("Gameplay", LoadSceneMode::Single);
             for (int i = 0; i < 3; ++i)
                 world.Frame(1.0f / 60.0f);

@@ -121,15 +121,7 @@ TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
 TEST_F(TemplateFixture, ScenesLoadInALaterFrameAndUnloadByName)
 {
     Write("Scenes/Level", R"({"objects":[{"name":"A","components":[{"type":"Holder","target":"B"}]},{"name":"B"}]})");
-    world.SetSceneBuilder(
-        [](World& w, Scene& s, const std::string& name) {
-            const Template* t = w.resources().LoadScene(w, name);
-            if (!t)
-                return false;
-            t->InstantiateInto(w, s);
-            return true;
-        },
-        [this](const std::string& name) { return world.resources().Exists("Scenes/" + name, ".json"); });
+    UseSceneFiles(world);
     TraceCapture capture;
     world.LoadScene("Level", LoadSceneMode::Additive);
     EXPECT_FALSE(world.IsSceneLoaded("Level"));
