@@ -46,15 +46,17 @@ std::string GameSession::StoreFile(const std::string& dataDir)
     return (std::filesystem::path(dataDir) / "settings.db").string();
 }
 
-long GameSession::FrameCount() const { return static_cast<long>(m_world->time.frameCount); }
+long GameSession::FrameCount() const
+{
+    return static_cast<long>(m_world->time.frameCount);
+}
 
 bool GameSession::Start(bool headless, std::string& error)
 {
     Application::SetHeadless(headless);
     Application::SetOption("ads", m_options.ads);
     Application::SetOption("bot", m_options.bot);
-    if (m_options.level)
-        Application::SetOption("level", std::to_string(*m_options.level));
+    if (m_options.level) Application::SetOption("level", std::to_string(*m_options.level));
     Log::KeepOn(m_options.log);
 
     std::filesystem::path dataDir =
@@ -83,17 +85,14 @@ bool GameSession::Start(bool headless, std::string& error)
     host.interactive = !headless;
     ParseAdAnswerMode(m_options.ads, host.answers);
     host.answerObject = Application::Option("hostObject", "AdvertisingSystem");
-    if (!headless)
-        m_rumble = std::make_unique<SdlControllerRumble>();
+    if (!headless) m_rumble = std::make_unique<SdlControllerRumble>();
     m_host = std::make_unique<DesktopHost>(host, m_rumble.get());
     HostBridge::SetCurrent(m_host.get());
     m_analytics = std::make_unique<JsonLinesAnalyticsSink>(dataDir / JsonLinesAnalyticsSink::FILE_NAME);
     AnalyticsSink::SetCurrent(m_analytics.get());
 
-    if (!headless)
-        m_audio = SdlMixerAudio::Open();
-    if (!m_audio)
-        m_audio = std::make_unique<RecordingAudio>();
+    if (!headless) m_audio = SdlMixerAudio::Open();
+    if (!m_audio) m_audio = std::make_unique<RecordingAudio>();
     Application::SetAudio(m_audio.get());
 
     m_input = std::make_unique<InputState>();
@@ -120,19 +119,22 @@ bool GameSession::Start(bool headless, std::string& error)
     if (m_script)
         m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });
     if (m_script)
-        m_script->SetHostHandler([this](const std::string& method, const std::string& arg) {
-            // The host speaks to the advertising facade's object by name, as the phone's bridge does.
-            m_world->SendHostMessage(Application::Option("hostObject", "AdvertisingSystem"), method, arg);
-        });
+        m_script->SetHostHandler(
+            [this](const std::string& method, const std::string& arg)
+            {
+                // The host speaks to the advertising facade's object by name, as the phone's bridge does.
+                m_world->SendHostMessage(Application::Option("hostObject", "AdvertisingSystem"), method, arg);
+            });
 
     // The boot scene holds what lives for the whole process; the gameplay scene is a run.
     if (m_world->resources().Exists("Scenes/Main", ".json"))
         m_world->LoadScene("Main", LoadSceneMode::Single);
-    m_world->LoadScene("Gameplay", m_world->resources().Exists("Scenes/Main", ".json") ? LoadSceneMode::Additive
-                                                                                        : LoadSceneMode::Single,
-                       [](bool ok) {
-                           if (!ok)
-                               Log::Error("The gameplay scene could not be loaded");
+    m_world->LoadScene("Gameplay",
+                       m_world->resources().Exists("Scenes/Main", ".json") ? LoadSceneMode::Additive
+                                                                           : LoadSceneMode::Single,
+                       [](bool ok)
+                       {
+                           if (!ok) Log::Error("The gameplay scene could not be loaded");
                            // Loaded from the start, so that every way of quitting saves the profile.
                            Profile::Instance();
                        });
@@ -141,8 +143,7 @@ bool GameSession::Start(bool headless, std::string& error)
 
 void GameSession::Frame(float seconds)
 {
-    if (m_script)
-        m_script->Feed(FrameCount() + 1, *m_input);
+    if (m_script) m_script->Feed(FrameCount() + 1, *m_input);
     m_http->Pump();
     m_host->Pump(*m_world, seconds);
     m_world->Frame(seconds);
@@ -150,19 +151,15 @@ void GameSession::Frame(float seconds)
 
 void GameSession::Pause(bool paused)
 {
-    if (m_world)
-        m_world->BroadcastPause(paused);
-    if (paused && m_store)
-        m_store->Save();
+    if (m_world) m_world->BroadcastPause(paused);
+    if (paused && m_store) m_store->Save();
 }
 
 void GameSession::Quit()
 {
-    if (m_quit || !m_world)
-        return;
+    if (m_quit || !m_world) return;
     m_quit = true;
     Application::SetQuitting(true);
     m_world->BroadcastQuit();
-    if (m_store)
-        m_store->Save();
+    if (m_store) m_store->Save();
 }

@@ -6,11 +6,10 @@
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -81,8 +80,7 @@ int RunHeadless(const LaunchOptions& options)
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
             // The summary waits for the result screen's load to complete (or fail).
-            if (RunReport::Current().finished && !session.World().HasPendingSceneOps())
-                break;
+            if (RunReport::Current().finished && !session.World().HasPendingSceneOps()) break;
         }
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")

@@ -9,8 +9,8 @@
 
 int RunReset(const LaunchOptions& options)
 {
-    std::filesystem::path dir = options.dataDir.empty() ? sq::Application::DefaultDataDir()
-                                                        : std::filesystem::path(options.dataDir);
+    std::filesystem::path dir =
+        options.dataDir.empty() ? sq::Application::DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::string file = GameSession::StoreFile(dir.string());
     if (!std::filesystem::exists(file))
     {
@@ -24,7 +24,6 @@ int RunReset(const LaunchOptions& options)
         std::cout << "removed file " << f.string() << "\n";
     for (const auto& k : report.keys)
         std::cout << "removed " << k << " from " << file << "\n";
-    if (report.files.empty() && report.keys.empty())
-        std::cout << "nothing to remove in " << file << "\n";
+    if (report.files.empty() && report.keys.empty()) std::cout << "nothing to remove in " << file << "\n";
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "platform/window/Window.h"
 
 #include <SDL.h>
-
 #include <chrono>
 #include <iostream>
 
@@ -19,7 +18,8 @@ int RunWindow(const LaunchOptions& options)
     sq::Window window;
     if (!window.Open("Squishlane", options.width, options.height, options.fullscreen))
     {
-        std::cerr << "squishlane: cannot open a window (" << window.Error() << "); running headless instead\n";
+        std::cerr << "squishlane: cannot open a window (" << window.Error()
+                  << "); running headless instead\n";
         return RunHeadless(options);
     }
     GameSession session(options);

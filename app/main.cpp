@@ -10,7 +10,6 @@
 #include "app/Runners.h"
 
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -20,21 +19,26 @@ namespace
 {
 std::atomic<bool> g_quit{false};
 
-void OnQuitSignal(int) { g_quit = true; }
+void OnQuitSignal(int)
+{
+    g_quit = true;
+}
 
 bool ParseSize(const std::string& text, LaunchOptions& o)
 {
     static const std::regex pattern("([0-9]{2,5})x([0-9]{2,5})");
     std::smatch m;
-    if (!std::regex_match(text, m, pattern))
-        return false;
+    if (!std::regex_match(text, m, pattern)) return false;
     o.width = std::stoi(m[1]);
     o.height = std::stoi(m[2]);
     return o.width >= 64 && o.height >= 64 && o.width <= 16384 && o.height <= 16384;
 }
 } // namespace
 
-bool QuitSignalled() { return g_quit; }
+bool QuitSignalled()
+{
+    return g_quit;
+}
 
 void InstallQuitSignals()
 {
@@ -49,7 +53,8 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", std::string("squishlane ") + SQ_VERSION);
     std::string size;
     int level = 0;
-    auto addWorldOptions = [&](CLI::App* cmd) {
+    auto addWorldOptions = [&](CLI::App* cmd)
+    {
         cmd->add_option("--data-dir", o.dataDir, "user data directory");
         cmd->add_option("--level", level, "play catalogue level N")->check(CLI::Range(1, 100000));
     };
@@ -102,13 +107,11 @@ int main(int argc, char** argv)
     {
         std::string msg = e.what();
         for (char& c : msg)
-            if (c == '\n')
-                c = ' ';
+            if (c == '\n') c = ' ';
         std::cerr << "squishlane: " << msg << "\n";
         return 2;
     }
-    if (level > 0)
-        o.level = level;
+    if (level > 0) o.level = level;
 
     InstallQuitSignals();
     if (*run)

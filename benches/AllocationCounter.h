@@ -8,7 +8,10 @@
 
 inline std::atomic<long> g_allocationCount{0};
 
-inline long AllocationCount() { return g_allocationCount.load(std::memory_order_relaxed); }
+inline long AllocationCount()
+{
+    return g_allocationCount.load(std::memory_order_relaxed);
+}
 
 // The replacements pair malloc with free themselves; inlined into callers, GCC cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -16,12 +19,26 @@ inline long AllocationCount() { return g_allocationCount.load(std::memory_order_
 void* operator new(std::size_t n)
 {
     g_allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
+    if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}

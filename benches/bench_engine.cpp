@@ -1,22 +1,19 @@
 // Engine frame cost and template instantiation. Heap allocations are counted by replacing the
 // global allocation functions; steady-state frames must allocate nothing.
 
+#include "benches/AllocationCounter.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 
-#include "benches/AllocationCounter.h"
-
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
-
 
 using namespace sq;
 
@@ -41,8 +38,7 @@ public:
     {
         Vector3 p = transform().Position();
         p.z += 0.1f;
-        if (p.z > 300.0f)
-            p.z = 0.0f;
+        if (p.z > 300.0f) p.z = 0.0f;
         transform().SetPosition(p);
     }
 };

@@ -3,6 +3,7 @@
 // volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
 // allocations inside the timed frames are counted by benches/AllocationCounter.h.
 
+#include "benches/AllocationCounter.h"
 #include "core/Gameplay.h"
 #include "core/Singleton.h"
 #include "elements/Element.h"
@@ -15,17 +16,13 @@
 #include "platform/template/Template.h"
 #include "player/IPlayerCollider.h"
 
-#include "benches/AllocationCounter.h"
-
-#include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
-
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 namespace fs = std::filesystem;
@@ -49,7 +46,8 @@ fs::path MakeAssets()
     fs::path dir = fs::temp_directory_path() / "sq_bench_gameplay";
     fs::remove_all(dir);
     fs::copy(SQ_ASSETS_DIR, dir, fs::copy_options::recursive);
-    nlohmann::json level = {{"name", "Level99"}, {"components", {{{"type", "Level"}}}}, {"children", nlohmann::json::array()}};
+    nlohmann::json level = {
+        {"name", "Level99"}, {"components", {{{"type", "Level"}}}}, {"children", nlohmann::json::array()}};
     for (int s = 0; s < 6; ++s)
     {
         nlohmann::json points = s % 2 ? nlohmann::json{{0, 0, 0}, {0, 0, 25}, {15, 0, 45}, {15, 0, 68}}
@@ -59,12 +57,13 @@ fs::path MakeAssets()
                                   {"components", {{{"type", "GroupPath"}, {"points", points}}}},
                                   {"children", nlohmann::json::array()}};
         for (int e = 0; e < 50; ++e)
-            section["children"].push_back(
-                {{"name", "E" + std::to_string(e)},
-                 {"layer", 10},
-                 {"components",
-                  {{{"type", "BenchGameplayMarker"}, {"position", 2.0f + e * 1.3f}},
-                   {{"type", "TriggerVolume"}, {"size", {0.8, 0.8, 0.8}}, {"center", {(e % 3 - 1) * 2.0, 0.4, 0}}}}}});
+            section["children"].push_back({{"name", "E" + std::to_string(e)},
+                                           {"layer", 10},
+                                           {"components",
+                                            {{{"type", "BenchGameplayMarker"}, {"position", 2.0f + e * 1.3f}},
+                                             {{"type", "TriggerVolume"},
+                                              {"size", {0.8, 0.8, 0.8}},
+                                              {"center", {(e % 3 - 1) * 2.0, 0.4, 0}}}}}});
         level["children"].push_back(section);
     }
     std::ofstream(dir / "Levels" / "Level99.json") << level.dump();

@@ -6,6 +6,7 @@
 //    part volumes against the element volumes, and the contact rule. Heap allocations made inside
 //    the timed frames are counted by benches/AllocationCounter.h.
 
+#include "benches/AllocationCounter.h"
 #include "core/GameConst.h"
 #include "elements/Element.h"
 #include "elements/GroupElement.h"
@@ -19,15 +20,11 @@
 #include "player/IPlayerCollider.h"
 
 #include <atomic>
-#include "benches/AllocationCounter.h"
-
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-
 
 using namespace sq;
 using RoadCreator::GroupPath;

@@ -7,7 +7,6 @@
 #include "profile/Profile.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 
 static void BM_ProfileSave(benchmark::State& state)

@@ -15,8 +15,7 @@ void Bot::Step(sq::World& world, sq::InputState& input)
     // On the result screen the ordinary way on is to collect the gems.
     if (world.IsSceneLoaded("Result"))
     {
-        if (m_resultSeenFrame < 0)
-            m_resultSeenFrame = frame;
+        if (m_resultSeenFrame < 0) m_resultSeenFrame = frame;
         if (frame - m_resultSeenFrame == RESULT_PAUSE_FRAMES)
             sq::UISystem::ClickByPath(world, "Result/Collect");
         return;
@@ -28,10 +27,7 @@ void Bot::Step(sq::World& world, sq::InputState& input)
         m_homeSeenFrame = -1;
         return;
     }
-    if (!world.IsSceneLoaded("Home"))
-        return;
-    if (m_homeSeenFrame < 0)
-        m_homeSeenFrame = frame;
-    if (frame - m_homeSeenFrame >= HOME_PAUSE_FRAMES)
-        sq::UISystem::ClickByPath(world, "Home/Start");
+    if (!world.IsSceneLoaded("Home")) return;
+    if (m_homeSeenFrame < 0) m_homeSeenFrame = frame;
+    if (frame - m_homeSeenFrame >= HOME_PAUSE_FRAMES) sq::UISystem::ClickByPath(world, "Home/Start");
 }

@@ -4,4 +4,7 @@
 
 SQ_REGISTER_COMPONENT(DontDestroy)
 
-void DontDestroy::Awake() { world().DontDestroyOnLoad(Object()); }
+void DontDestroy::Awake()
+{
+    world().DontDestroyOnLoad(Object());
+}

@@ -25,9 +25,9 @@ public:
         e.m_target = target;
         static_assert(sizeof(method) <= sizeof(e.m_method));
         std::memcpy(e.m_method.data(), &method, sizeof(method));
-        e.m_fn = [target, method](GameEvent ev, sq::Component* sender, const std::any& p) { (target->*method)(ev, sender, p); };
-        if constexpr (std::is_base_of_v<sq::Component, C>)
-            e.m_owner = static_cast<sq::Component*>(target);
+        e.m_fn = [target, method](GameEvent ev, sq::Component* sender, const std::any& p)
+        { (target->*method)(ev, sender, p); };
+        if constexpr (std::is_base_of_v<sq::Component, C>) e.m_owner = static_cast<sq::Component*>(target);
         return e;
     }
     // A free function or lambda listener, equal to another only through the same `identity`.

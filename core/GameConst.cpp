@@ -12,13 +12,15 @@ const GameConst& GameConst::Data()
     {
         sq::World* world = sq::World::Current();
         data = world ? world->resources().LoadAsset<GameConst>("GameConst") : nullptr;
-        if (!data)
-            data = &blank;
+        if (!data) data = &blank;
     }
     return *data;
 }
 
-void GameConst::Reset() { data = nullptr; }
+void GameConst::Reset()
+{
+    data = nullptr;
+}
 
 bool GameConst::Read(const nlohmann::json& doc, GameConst& out, std::string& error)
 {

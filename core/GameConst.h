@@ -1,9 +1,8 @@
 #pragma once
 // The data asset "GameConst": the layer settings used by contact detection.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 struct LayerMask

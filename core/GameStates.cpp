@@ -1,7 +1,7 @@
 #include "core/GameStates.h"
 
-#include "core/Gameplay.h"
 #include "core/GameConstanst.h"
+#include "core/Gameplay.h"
 #include "core/RunReport.h"
 #include "core/SoundManager.h"
 #include "elements/BonusCoinElement.h"
@@ -13,29 +13,28 @@
 #include "services/Analytics.h"
 #include "services/Taptic.h"
 
-void GameStateBase::Enter(sq::Component* data) { game = dynamic_cast<Gameplay*>(data); }
+void GameStateBase::Enter(sq::Component* data)
+{
+    game = dynamic_cast<Gameplay*>(data);
+}
 
 void InitState::Enter(sq::Component* data)
 {
     GameStateBase::Enter(data);
-    if (game)
-        game->Init();
+    if (game) game->Init();
 }
 
 void InitState::Execute()
 {
     // Steering is live on the Home screen, before the run starts.
-    if (game && game->GetCharacter())
-        game->GetCharacter()->DoSwpie();
+    if (game && game->GetCharacter()) game->GetCharacter()->DoSwpie();
 }
 
 void PlayState::Execute()
 {
-    if (!game)
-        return;
+    if (!game) return;
     game->DoFrame();
-    if (!game->Finished() && game->GetCharacter())
-        game->GetCharacter()->DoSwpie();
+    if (!game->Finished() && game->GetCharacter()) game->GetCharacter()->DoSwpie();
 }
 
 namespace
@@ -60,33 +59,26 @@ void Report(Gameplay& game, const char* outcome)
 void WinState::Enter(sq::Component* data)
 {
     GameStateBase::Enter(data);
-    if (!game)
-        return;
+    if (!game) return;
     Taptic::Success();
     Profile* profile = Profile::Instance();
     int level = profile ? profile->Level() : 1;
-    if (Analytics* a = Analytics::Instance())
-        a->LogEvent("win_" + std::to_string(level));
-    if (profile)
-        profile->SetLevel(level + 1);
+    if (Analytics* a = Analytics::Instance()) a->LogEvent("win_" + std::to_string(level));
+    if (profile) profile->SetLevel(level + 1);
     FogTransition::Start(*game, 6.0f, GameConstanst::FogStartDistanceFar, GameConstanst::FogEndDistanceFar);
-    if (SceneMaster* sm = SceneMaster::Instance())
-        sm->OpenScene(SceneID::Result);
+    if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Result);
     Report(*game, "win");
 }
 
 void LoseState::Enter(sq::Component* data)
 {
     GameStateBase::Enter(data);
-    if (!game)
-        return;
+    if (!game) return;
     Profile* profile = Profile::Instance();
     if (Analytics* a = Analytics::Instance())
         a->LogEvent("lose_" + std::to_string(profile ? profile->Level() : 1));
-    if (SceneMaster* sm = SceneMaster::Instance())
-        sm->OpenScene(SceneID::Result);
-    if (SoundManager* s = SoundManager::Instance())
-        s->PlaySFX("DM-CGS-44", 1.0f);
+    if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Result);
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySFX("DM-CGS-44", 1.0f);
     Taptic::Failure();
     Report(*game, "lose");
 }

@@ -8,14 +8,6 @@
 #include "level/AssetManager.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
-#include "player/Blob.h"
-#include "player/CameraController.h"
-#include "player/Character.h"
-#include "profile/Profile.h"
-#include "screens/SceneMaster.h"
-#include "services/AdEmpty.h"
-#include "services/Ads.h"
-#include "services/Analytics.h"
 #include "platform/app/Application.h"
 #include "platform/render/Renderers.h"
 #include "platform/resources/Resources.h"
@@ -26,6 +18,14 @@
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
+#include "player/Blob.h"
+#include "player/CameraController.h"
+#include "player/Character.h"
+#include "profile/Profile.h"
+#include "screens/SceneMaster.h"
+#include "services/AdEmpty.h"
+#include "services/Ads.h"
+#include "services/Analytics.h"
 
 #include <cmath>
 
@@ -37,18 +37,28 @@ std::string Gameplay::StateName(GameState s)
 {
     switch (s)
     {
-    case GameState::Init: return "Init";
-    case GameState::Play: return "Play";
-    case GameState::Lose: return "Lose";
-    case GameState::Win: return "Win";
-    case GameState::Pause: return "Pause";
-    case GameState::Resume: return "Resume";
-    case GameState::Revive: return "Revive";
+    case GameState::Init:
+        return "Init";
+    case GameState::Play:
+        return "Play";
+    case GameState::Lose:
+        return "Lose";
+    case GameState::Win:
+        return "Win";
+    case GameState::Pause:
+        return "Pause";
+    case GameState::Resume:
+        return "Resume";
+    case GameState::Revive:
+        return "Revive";
     }
     return "Unknown";
 }
 
-Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName)) { UseUpdate(); }
+Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
+{
+    UseUpdate();
+}
 
 // A copy is a new controller: its state machine starts empty.
 Gameplay::Gameplay(const Gameplay& o)
@@ -77,10 +87,8 @@ void Gameplay::Awake()
     Instance = this;
     ILevelHost::SetCurrent(this);
     IPlayerHost::SetCurrent(this);
-    if (Analytics* a = Analytics::Instance())
-        a->Init();
-    if (Ads* ads = Ads::Instance())
-        ads->Init();
+    if (Analytics* a = Analytics::Instance()) a->Init();
+    if (Ads* ads = Ads::Instance()) ads->Init();
     m_states->AddState(GameState::Init, std::make_unique<InitState>());
     m_states->AddState(GameState::Play, std::make_unique<PlayState>());
     m_states->AddState(GameState::Win, std::make_unique<WinState>());
@@ -91,19 +99,30 @@ void Gameplay::Awake()
 
 void Gameplay::OnDestroy()
 {
-    if (Instance == this)
-        Instance = nullptr;
+    if (Instance == this) Instance = nullptr;
     ILevelHost::ClearCurrent(this);
     IPlayerHost::ClearCurrent(this);
 }
 
-void Gameplay::Update() { m_states->UpdateExecute(); }
+void Gameplay::Update()
+{
+    m_states->UpdateExecute();
+}
 
-void Gameplay::ChangeState(GameState state) { m_states->ChangeState(state); }
+void Gameplay::ChangeState(GameState state)
+{
+    m_states->ChangeState(state);
+}
 
-bool Gameplay::IsPlaying() const { return m_states->CurrentStateKey() == GameState::Play && m_states->CurrentState(); }
+bool Gameplay::IsPlaying() const
+{
+    return m_states->CurrentStateKey() == GameState::Play && m_states->CurrentState();
+}
 
-float Gameplay::RoadWidth() const { return level ? level->Width() : LevelPart::WIDTH; }
+float Gameplay::RoadWidth() const
+{
+    return level ? level->Width() : LevelPart::WIDTH;
+}
 
 bool Gameplay::CurrentPartIsAirLine() const
 {
@@ -111,17 +130,18 @@ bool Gameplay::CurrentPartIsAirLine() const
     return part && part->IsAirLine();
 }
 
-Transform* Gameplay::CharacterTransform() { return character ? &character->transform() : nullptr; }
+Transform* Gameplay::CharacterTransform()
+{
+    return character ? &character->transform() : nullptr;
+}
 
 const Template* Gameplay::PickLevelTemplate()
 {
     Resources& res = world().resources();
     // `--level N` plays catalogue level N through the test-level slot.
     std::string forced = Application::Option("level");
-    if (!forced.empty())
-        return res.LoadTemplate(world(), "Levels/Level" + forced);
-    if (!levelTemplate.empty())
-        return res.LoadTemplate(world(), levelTemplate);
+    if (!forced.empty()) return res.LoadTemplate(world(), "Levels/Level" + forced);
+    if (!levelTemplate.empty()) return res.LoadTemplate(world(), levelTemplate);
     AssetManager* assets = AssetManager::Instance();
     return assets ? assets->GetLevel() : nullptr;
 }
@@ -132,15 +152,13 @@ void Gameplay::Init()
     rs.fogStartDistance = GameConstanst::FogStartDistanceFar;
     rs.fogEndDistance = GameConstanst::FogEndDistanceFar;
     m_finished = false;
-    if (cameraController)
-        cameraController->ChaseEnable = true;
+    if (cameraController) cameraController->ChaseEnable = true;
 
     Profile* profile = Profile::Instance();
     RunReport::Current().Reset();
     RunReport::Current().level = profile ? profile->Level() : 1;
     std::string forced = Application::Option("level");
-    if (!forced.empty())
-        RunReport::Current().level = std::atoi(forced.c_str());
+    if (!forced.empty()) RunReport::Current().level = std::atoi(forced.c_str());
 
     m_levelReady = false;
     const Template* tpl = PickLevelTemplate();
@@ -174,8 +192,7 @@ void Gameplay::Init()
         return;
     }
     m_levelReady = true;
-    if (character)
-        character->Init();
+    if (character) character->Init();
     LevelPart* first = level->CurrentPart();
     if (character && first && first->Length() > 0.0f)
         character->MoveTo(first->GetPointAtTime(GameConstanst::StartPosition / first->Length()));
@@ -184,42 +201,32 @@ void Gameplay::Init()
     m_speed = first ? first->speed : 10.0f;
     BonusCoinElement::XCount = 1;
     EarnedGem = 0;
-    if (levelProgressText)
-        levelProgressText->text = std::to_string(profile ? profile->Level() : 1);
+    if (levelProgressText) levelProgressText->text = std::to_string(profile ? profile->Level() : 1);
     SetProgressBarVisible(false);
-    if (finishStage)
-        finishStage->Object()->SetActive(false);
-    if (SceneMaster* sm = SceneMaster::Instance())
-        sm->OpenScene(SceneID::Home);
+    if (finishStage) finishStage->Object()->SetActive(false);
+    if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Home);
 }
 
 void Gameplay::SetProgressBarVisible(bool visible)
 {
-    if (!progressArrow)
-        return;
-    if (Transform* bar = progressArrow->transform().Parent())
-        bar->Owner()->SetActive(visible);
+    if (!progressArrow) return;
+    if (Transform* bar = progressArrow->transform().Parent()) bar->Owner()->SetActive(visible);
 }
 
 void Gameplay::Play()
 {
     // A level that could not be built has nothing to run on.
-    if (!m_levelReady)
-        return;
-    if (SceneMaster* sm = SceneMaster::Instance())
-        sm->CloseScene(SceneID::Home);
-    if (character)
-        character->Play();
+    if (!m_levelReady) return;
+    if (SceneMaster* sm = SceneMaster::Instance()) sm->CloseScene(SceneID::Home);
+    if (character) character->Play();
     SetProgressBarVisible(true);
     ChangeState(GameState::Play);
 }
 
 void Gameplay::DoFrame()
 {
-    if (!m_finished && level)
-        level->DoFrame();
-    if (character)
-        character->DoFrame();
+    if (!m_finished && level) level->DoFrame();
+    if (character) character->DoFrame();
     if (cameraController && character && character->flowCamera)
         cameraController->Chase(character->flowCamera->transform);
     if (progressArrow && level && level->Length() > 0.0f)
@@ -232,18 +239,15 @@ void Gameplay::DoFrame()
 
 void Gameplay::Land()
 {
-    if (m_finished || !character || !level)
-        return;
+    if (m_finished || !character || !level) return;
     m_finished = true;
     LevelPart* part = level->CurrentPart();
     if (finishStage)
     {
-        if (Text3D* text = finishStage->XText())
-            text->text = "X" + std::to_string(BonusCoinElement::XCount);
+        if (Text3D* text = finishStage->XText()) text->text = "X" + std::to_string(BonusCoinElement::XCount);
         Transform& stage = finishStage->transform();
         stage.SetPosition(character->transform().TransformPoint({0.0f, -10.0f, 35.0f}));
-        if (part)
-            stage.SetRotation(LookRotation(part->OutDirection(), VEC3_UP));
+        if (part) stage.SetRotation(LookRotation(part->OutDirection(), VEC3_UP));
         finishStage->Object()->SetActive(true);
     }
     if (character->head)
@@ -262,17 +266,19 @@ void Gameplay::Land()
     float T = m_speed > 0.0f ? d / m_speed : 0.0f;
     character->transform().SetParent(&finishStage->transform(), true);
     Ref<Character> c = character;
-    Tweens::LocalMove(character->transform(), VEC3_ZERO, T).SetEase(Ease::Linear).OnComplete([this, c] {
-        if (!c)
-            return;
-        if (Blob* blob = c->GetBlob())
-        {
-            blob->HumanMode();
-            if (sq::Animator* anim = blob->Animator())
-                anim->SetTrigger("win");
-        }
-        Win();
-    });
+    Tweens::LocalMove(character->transform(), VEC3_ZERO, T)
+        .SetEase(Ease::Linear)
+        .OnComplete(
+            [this, c]
+            {
+                if (!c) return;
+                if (Blob* blob = c->GetBlob())
+                {
+                    blob->HumanMode();
+                    if (sq::Animator* anim = blob->Animator()) anim->SetTrigger("win");
+                }
+                Win();
+            });
     StartRoutine(IESwitchToFinishCamera(T * 0.5f));
 }
 
@@ -284,8 +290,7 @@ Routine Gameplay::IESwitchToFinishCamera(float delaySeconds)
         cameraController->ChaseEnable = false;
         cameraController->Object()->SetActive(false);
     }
-    if (finishStage && finishStage->FinishCamera())
-        finishStage->FinishCamera()->SetEnabled(true);
+    if (finishStage && finishStage->FinishCamera()) finishStage->FinishCamera()->SetEnabled(true);
 }
 
 int Gameplay::SizeBonus(float size)
@@ -302,58 +307,50 @@ void Gameplay::Win()
     Blob* blob = character ? character->GetBlob() : nullptr;
     EarnedGem += SizeBonus(blob ? blob->Size() : 0.0f);
     ChangeState(GameState::Win);
-    if (AdEmpty* ad = AdEmpty::Instance.Get())
-        ad->ADShowChaPing();
+    if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowChaPing();
 }
 
 void Gameplay::Lose()
 {
-    if (character)
-        character->Lose();
+    if (character) character->Lose();
     ChangeState(GameState::Lose);
-    if (AdEmpty* ad = AdEmpty::Instance.Get())
-        ad->ADShowNative();
+    if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowNative();
 }
 
 Routine Gameplay::IEChangeSpeed(float target, float totalTime)
 {
     m_speed = target;
     co_await WaitSeconds{totalTime};
-    if (level && level->CurrentPart())
-        m_speed = level->CurrentPart()->speed;
+    if (level && level->CurrentPart()) m_speed = level->CurrentPart()->speed;
 }
 
 void Gameplay::SpeedUp()
 {
     float sectionSpeed = level && level->CurrentPart() ? level->CurrentPart()->speed : m_speed;
     StartRoutine(IEChangeSpeed(sectionSpeed * 1.7f, 5.0f));
-    if (SoundManager* s = SoundManager::Instance())
-        s->PlaySFX("DM-CGS-15", 1.0f);
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySFX("DM-CGS-15", 1.0f);
 }
 
 void Gameplay::SpeedDown()
 {
     float sectionSpeed = level && level->CurrentPart() ? level->CurrentPart()->speed : m_speed;
     float target = sectionSpeed * 0.8f;
-    if (m_speed <= target)
-        return;
-    if (m_speedDown)
-        world().StopRoutine(m_speedDown);
+    if (m_speed <= target) return;
+    if (m_speedDown) world().StopRoutine(m_speedDown);
     m_speedDown = StartRoutine(IEChangeSpeed(target, 1.0f));
 }
 
 void Gameplay::ShowKeyAmount()
 {
-    if (!keyGroup)
-        return;
+    if (!keyGroup) return;
     Profile* profile = Profile::Instance();
     int k = profile ? profile->KeyAmount() : 0;
     UIGroup* group = keyGroup.Get();
     Ref<UIGroup> ref(group);
     auto get = [ref] { return ref ? ref->alpha : 0.0f; };
-    auto set = [ref](float a) {
-        if (ref)
-            ref->alpha = a;
+    auto set = [ref](float a)
+    {
+        if (ref) ref->alpha = a;
     };
     group->alpha = 0.0f;
     Tweens::Fade(group, get, set, 1.0f, 0.3f);
@@ -361,8 +358,7 @@ void Gameplay::ShowKeyAmount()
     for (int i = 1; i <= 3 && i < slots.ChildCount(); ++i)
     {
         Transform* slot = slots.GetChild(i);
-        if (slot->ChildCount() > 0)
-            slot->GetChild(0)->Owner()->SetActive(i <= k);
+        if (slot->ChildCount() > 0) slot->GetChild(0)->Owner()->SetActive(i <= k);
         if (i == k)
         {
             slot->SetLocalScale(VEC3_ZERO);

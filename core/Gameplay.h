@@ -5,9 +5,9 @@
 
 #include "core/StateManager.h"
 #include "level/ILevelHost.h"
-#include "player/IPlayerHost.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "player/IPlayerHost.h"
 
 #include <memory>
 #include <string>

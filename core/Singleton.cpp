@@ -6,7 +6,10 @@ std::vector<void (*)()>& SingletonRegistry::Resets()
     return resets;
 }
 
-void SingletonRegistry::Add(void (*reset)()) { Resets().push_back(reset); }
+void SingletonRegistry::Add(void (*reset)())
+{
+    Resets().push_back(reset);
+}
 
 void SingletonRegistry::ResetAll()
 {

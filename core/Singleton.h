@@ -31,15 +31,15 @@ public:
     {
         if (m_ShuttingDown)
         {
-            sq::Log::Warning(std::string("[Singleton] Instance '") + T::TYPE + "' already destroyed. Returning null.");
+            sq::Log::Warning(std::string("[Singleton] Instance '") + T::TYPE +
+                             "' already destroyed. Returning null.");
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(m_Lock);
         if (!m_Instance)
         {
             sq::World* world = sq::World::Current();
-            if (!world)
-                return nullptr;
+            if (!world) return nullptr;
             Registered();
             m_Instance = world->FindObjectOfType<T>();
             if (!m_Instance)
@@ -57,8 +57,7 @@ public:
     void OnDestroy() override
     {
         m_ShuttingDown = true;
-        if (m_Instance == this)
-            m_Instance = nullptr;
+        if (m_Instance == this) m_Instance = nullptr;
     }
 
 protected:
@@ -69,11 +68,14 @@ protected:
 private:
     static void Registered()
     {
-        static bool added = [] {
-            SingletonRegistry::Add([] {
-                m_ShuttingDown = false;
-                m_Instance = nullptr;
-            });
+        static bool added = []
+        {
+            SingletonRegistry::Add(
+                []
+                {
+                    m_ShuttingDown = false;
+                    m_Instance = nullptr;
+                });
             return true;
         }();
         (void)added;

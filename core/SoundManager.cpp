@@ -1,12 +1,11 @@
 #include "core/SoundManager.h"
 
-#include "profile/UserSettings.h"
-
 #include "platform/app/Application.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/resources/Resources.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
+#include "profile/UserSettings.h"
 
 using namespace sq;
 

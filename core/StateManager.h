@@ -43,8 +43,7 @@ public:
     // Registering a key twice is refused and changes nothing.
     void AddState(Key key, std::unique_ptr<State> state)
     {
-        if (states.count(key))
-            throw StateError("State " + m_keyName(key) + " is already registered");
+        if (states.count(key)) throw StateError("State " + m_keyName(key) + " is already registered");
         states.emplace(key, std::move(state));
     }
     void ChangeState(Key key)
@@ -65,8 +64,7 @@ public:
     }
     void UpdateExecute()
     {
-        if (currentState)
-            currentState->Execute();
+        if (currentState) currentState->Execute();
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "level/AssetManager.h"
 
-#include "profile/Profile.h"
 #include "platform/resources/Resources.h"
 #include "platform/template/ComponentRegistry.h"
+#include "profile/Profile.h"
 
 SQ_REGISTER_COMPONENT(AssetManager)
 

@@ -9,14 +9,16 @@
 #include "profile/UserSettings.h"
 
 #include <fmt/format.h>
-
 #include <system_error>
 
 using namespace sq;
 
 SQ_REGISTER_COMPONENT(Profile)
 
-void Profile::Awake() { Load(); }
+void Profile::Awake()
+{
+    Load();
+}
 
 void Profile::Load()
 {
@@ -58,8 +60,7 @@ void Profile::SetCoins(int32_t value)
 {
     data.coins = value;
     RequestSave();
-    if (EventManager* bus = EventManager::Instance())
-        bus->PostNotification(GameEvent::OnCoinChange, this);
+    if (EventManager* bus = EventManager::Instance()) bus->PostNotification(GameEvent::OnCoinChange, this);
 }
 
 void Profile::SetLevel(int32_t value)
@@ -108,16 +109,14 @@ void Profile::SaveData()
 
 void Profile::LateUpdate()
 {
-    if (!needSave)
-        return;
+    if (!needSave) return;
     SaveData();
     needSave = false;
 }
 
 void Profile::OnApplicationPause(bool paused)
 {
-    if (paused)
-        SaveData();
+    if (paused) SaveData();
 }
 
 void Profile::OnApplicationQuit()
@@ -161,8 +160,7 @@ Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::fil
                               UserSettings::LEVEL_LIST_POSITION_KEY,
                               "RATE_SHOWED_KEY"};
     for (const char* key : gameKeys)
-        if (store.HasKey(key))
-            report.keys.push_back(key);
+        if (store.HasKey(key)) report.keys.push_back(key);
     store.DeleteAll();
     store.Save();
     return report;

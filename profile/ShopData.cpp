@@ -1,15 +1,14 @@
 #include "profile/ShopData.h"
 
 #include <fmt/format.h>
-
 #include <set>
 
 bool ShopData::IsSkinId(std::string_view id)
 {
-    if (id.empty() || id.size() > MAX_ID_LENGTH)
-        return false;
+    if (id.empty() || id.size() > MAX_ID_LENGTH) return false;
     for (char c : id)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-'))
             return false;
     return true;
 }
@@ -34,9 +33,10 @@ bool ShopData::Read(const nlohmann::json& doc, ShopData& out, std::string& error
         const nlohmann::json& entry = (*it)[i];
         if (!entry.is_string() || !IsSkinId(entry.get_ref<const std::string&>()))
         {
-            error = fmt::format("ShopData: skinList[{}]: expected a skin id (letters, digits, '_' or '-', at most "
-                                "{} characters)",
-                                i, MAX_ID_LENGTH);
+            error = fmt::format(
+                "ShopData: skinList[{}]: expected a skin id (letters, digits, '_' or '-', at most "
+                "{} characters)",
+                i, MAX_ID_LENGTH);
             return false;
         }
         const std::string& id = entry.get_ref<const std::string&>();

@@ -3,7 +3,6 @@
 // Catalogue order is the order of the shop's items and of every skin choice.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>

@@ -9,9 +9,8 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 
 using namespace sq;
 
@@ -28,15 +27,13 @@ bool Contains(const std::vector<std::string>& list, const std::string& id)
 
 void RemoveFirst(std::vector<std::string>& list, const std::string& id)
 {
-    if (auto it = std::find(list.begin(), list.end(), id); it != list.end())
-        list.erase(it);
+    if (auto it = std::find(list.begin(), list.end(), id); it != list.end()) list.erase(it);
 }
 
 // Ids reach resource paths from the stored record too, so anything that is not a plain name is refused.
 bool UsableId(const std::string& id, const char* what)
 {
-    if (id.empty())
-        return false;
+    if (id.empty()) return false;
     if (!ShopData::IsSkinId(id))
     {
         Log::Warning(fmt::format("ShopManager: {}: \"{}\" is not a skin id", what, id));
@@ -64,7 +61,8 @@ void ShopManager::Init()
         }
         else
             // Left in the store until the first change replaces it.
-            Log::Info(fmt::format("{}: unreadable record ({}); starting from an empty one", SAVE_NAME, error));
+            Log::Info(
+                fmt::format("{}: unreadable record ({}); starting from an empty one", SAVE_NAME, error));
     }
     else
     {
@@ -80,36 +78,31 @@ void ShopManager::Init()
 
 const ShopData& ShopManager::Data()
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     return data ? *data : EMPTY_CATALOGUE;
 }
 
 bool ShopManager::CatalogueLoaded()
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     return data != nullptr;
 }
 
 const ShopSave& ShopManager::Record()
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     return save;
 }
 
 std::string ShopManager::CurrentSkin()
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     return save.currentSkin;
 }
 
 void ShopManager::SetCurrentSkin(const std::string& id)
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     save.currentSkin = id;
     RemoveFirst(save.newUnlocks, id);
     Write();
@@ -120,16 +113,24 @@ bool ShopManager::IsFullSkin()
     return Record().owned.size() >= Data().skinList.size();
 }
 
-bool ShopManager::Owned(const std::string& id) { return Contains(Record().owned, id); }
+bool ShopManager::Owned(const std::string& id)
+{
+    return Contains(Record().owned, id);
+}
 
-bool ShopManager::HasNew() { return !Record().newUnlocks.empty(); }
+bool ShopManager::HasNew()
+{
+    return !Record().newUnlocks.empty();
+}
 
-bool ShopManager::IsNew(const std::string& skinName) { return Contains(Record().newUnlocks, skinName); }
+bool ShopManager::IsNew(const std::string& skinName)
+{
+    return Contains(Record().newUnlocks, skinName);
+}
 
 void ShopManager::Unlock(const std::string& id, bool equip)
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     save.owned.push_back(id);
     if (equip)
     {
@@ -143,8 +144,7 @@ void ShopManager::Unlock(const std::string& id, bool equip)
 
 void ShopManager::Claim(const std::string& id)
 {
-    if (!initialized)
-        Init();
+    if (!initialized) Init();
     save.rvLocks.push_back(id);
     save.newUnlocks.push_back(id);
     Write();
@@ -152,17 +152,14 @@ void ShopManager::Claim(const std::string& id)
 
 std::string ShopManager::SkinInProgress(int index)
 {
-    if (!CatalogueLoaded())
-        return {};
+    if (!CatalogueLoaded()) return {};
     const std::vector<std::string>& list = data->skinList;
     const int n = int(list.size());
     // A negative index (only from a damaged record) still picks a catalogue position.
     const std::string& candidate = list[size_t(((index % n) + n) % n)];
-    if (!Owned(candidate) && candidate != DEFAULT_SKIN)
-        return candidate;
+    if (!Owned(candidate) && candidate != DEFAULT_SKIN) return candidate;
     for (const std::string& id : list)
-        if (!Owned(id))
-            return id;
+        if (!Owned(id)) return id;
     return {};
 }
 
@@ -170,31 +167,25 @@ std::string ShopManager::RandomRewardSkin()
 {
     std::vector<std::string> unowned;
     for (const std::string& id : Data().skinList)
-        if (!Owned(id))
-            unowned.push_back(id);
-    if (unowned.empty())
-        return {};
+        if (!Owned(id)) unowned.push_back(id);
+    if (unowned.empty()) return {};
     return unowned[size_t(Random::Range(0, int(unowned.size())))];
 }
 
 const Template* ShopManager::GetSkinModel(const std::string& skinName)
 {
     World* world = World::Current();
-    if (!world || !UsableId(skinName, "GetSkinModel"))
-        return nullptr;
+    if (!world || !UsableId(skinName, "GetSkinModel")) return nullptr;
     const std::string path = std::string("Skins/") + skinName;
-    if (!world->resources().Exists(path, ".json"))
-        return nullptr;
+    if (!world->resources().Exists(path, ".json")) return nullptr;
     return world->resources().LoadTemplate(*world, path);
 }
 
 std::shared_ptr<const Picture> ShopManager::GetSkinPreview(const std::string& skinName)
 {
     World* world = World::Current();
-    if (!world || !UsableId(skinName, "GetSkinPreview"))
-        return nullptr;
-    if (auto it = previews.find(skinName); it != previews.end())
-        return it->second;
+    if (!world || !UsableId(skinName, "GetSkinPreview")) return nullptr;
+    if (auto it = previews.find(skinName); it != previews.end()) return it->second;
     std::shared_ptr<const Picture> picture = Picture::Load(world->resources(), "Skins/Preview/" + skinName);
     previews[skinName] = picture;
     return picture;

@@ -35,15 +35,18 @@ std::optional<UserData> UserData::Read(std::string_view text, std::vector<std::s
     d.vip = JsonFields::ReadBool(doc, "vip", d.vip, problems);
     d.firstOpen = JsonFields::ReadBool(doc, "firstOpen", d.firstOpen, problems);
     d.rateShowed = JsonFields::ReadBool(doc, "rateShowed", d.rateShowed, problems);
-    d.coins = JsonFields::ReadInt(doc, "coins", d.coins, JsonFields::INT_LOWEST, JsonFields::INT_HIGHEST, problems);
-    d.level = JsonFields::ReadInt(doc, "level", d.level, JsonFields::INT_LOWEST, JsonFields::INT_HIGHEST, problems);
+    d.coins =
+        JsonFields::ReadInt(doc, "coins", d.coins, JsonFields::INT_LOWEST, JsonFields::INT_HIGHEST, problems);
+    d.level =
+        JsonFields::ReadInt(doc, "level", d.level, JsonFields::INT_LOWEST, JsonFields::INT_HIGHEST, problems);
     d.currentSkin = JsonFields::ReadString(doc, "currentSkin", d.currentSkin, problems);
     d.ownedSkins = JsonFields::ReadStringArray(doc, "ownedSkins", d.ownedSkins, problems);
     d.skinProgress = JsonFields::ReadFloat(doc, "skinProgress", d.skinProgress, 0.0f, 1.0f, problems);
     // Through a double a few floats come back one bit off; the float reading is exact whenever the
     // whole text has no number too large for a float.
     if (auto exact = sq::SafeJson::ParseFloatOrdered(text); exact && exact.value->is_object())
-        d.skinProgress = JsonFields::ReadFloat(*exact.value, "skinProgress", d.skinProgress, 0.0f, 1.0f, nullptr);
+        d.skinProgress =
+            JsonFields::ReadFloat(*exact.value, "skinProgress", d.skinProgress, 0.0f, 1.0f, nullptr);
     // Counts: a negative one could only come from a damaged record.
     d.unlockSkinIndex =
         JsonFields::ReadInt(doc, "unlockSkinIndex", d.unlockSkinIndex, 0, JsonFields::INT_HIGHEST, problems);

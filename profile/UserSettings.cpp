@@ -29,6 +29,7 @@ float UserSettings::LevelListPosition() const
 
 void UserSettings::SetLevelListPosition(float position)
 {
-    if (SettingsStore* store = Application::Store(); store && !store->SetFloat(LEVEL_LIST_POSITION_KEY, position))
+    if (SettingsStore* store = Application::Store();
+        store && !store->SetFloat(LEVEL_LIST_POSITION_KEY, position))
         Log::Warning(std::string(LEVEL_LIST_POSITION_KEY) + ": could not be written");
 }

@@ -3,14 +3,14 @@
 #include "core/EventManager.h"
 #include "core/Gameplay.h"
 #include "core/SoundManager.h"
-#include "profile/Profile.h"
-#include "profile/ShopManager.h"
-#include "screens/SceneMaster.h"
-#include "services/Ads.h"
 #include "platform/routine/Routine.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIText.h"
+#include "profile/Profile.h"
+#include "profile/ShopManager.h"
+#include "screens/SceneMaster.h"
+#include "services/Ads.h"
 
 #include <algorithm>
 
@@ -32,15 +32,17 @@ void ResultScene::Awake()
 {
     Ref<ResultScene> self(this);
     if (gemButton)
-        gemButton->onClick.AddListener([self] {
-            if (self)
-                self->OnCloseClicked();
-        });
+        gemButton->onClick.AddListener(
+            [self]
+            {
+                if (self) self->OnCloseClicked();
+            });
     if (replayButton)
-        replayButton->onClick.AddListener([self] {
-            if (self)
-                self->OnReplayClicked();
-        });
+        replayButton->onClick.AddListener(
+            [self]
+            {
+                if (self) self->OnReplayClicked();
+            });
 }
 
 void ResultScene::OnEnable()
@@ -49,21 +51,18 @@ void ResultScene::OnEnable()
         bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(this, &ResultScene::OnCoinChange));
     ShowBalance();
     Gameplay* game = Gameplay::Instance;
-    bool finished = game ? game->Finished() || game->States().CurrentStateKey() == Gameplay::GameState::Win : true;
-    if (gemText)
-        gemText->text = game ? std::to_string(game->EarnedGem) : "150";
-    if (winGroup)
-        winGroup->SetActive(finished);
-    if (loseGroup)
-        loseGroup->SetActive(!finished);
+    bool finished =
+        game ? game->Finished() || game->States().CurrentStateKey() == Gameplay::GameState::Win : true;
+    if (gemText) gemText->text = game ? std::to_string(game->EarnedGem) : "150";
+    if (winGroup) winGroup->SetActive(finished);
+    if (loseGroup) loseGroup->SetActive(!finished);
     // Every result brings the next skin one sixth nearer; six results from 0 reach exactly 1.
     if (Profile* p = Profile::Instance())
     {
         p->SetSkinProgress(p->SkinProgress() + 1.0f / 6.0f);
         p->SetSkinProgress(std::min(p->SkinProgress(), 1.0f));
     }
-    if (SoundManager* s = SoundManager::Instance())
-        s->PlaySFX("DM-CGS-15", 1.0f);
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySFX("DM-CGS-15", 1.0f);
 }
 
 void ResultScene::OnDisable()
@@ -73,44 +72,39 @@ void ResultScene::OnDisable()
             bus->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(this, &ResultScene::OnCoinChange));
 }
 
-void ResultScene::OnCoinChange(GameEvent, Component*, const std::any&) { ShowBalance(); }
+void ResultScene::OnCoinChange(GameEvent, Component*, const std::any&)
+{
+    ShowBalance();
+}
 
 void ResultScene::ShowBalance()
 {
     Profile* p = Profile::Instance();
-    if (globalGemText && p)
-        globalGemText->text = std::to_string(p->Coins());
+    if (globalGemText && p) globalGemText->text = std::to_string(p->Coins());
 }
 
 void ResultScene::OnCloseClicked()
 {
-    if (gemButton)
-        gemButton->interactable = false;
+    if (gemButton) gemButton->interactable = false;
     StartRoutine(IECollect());
 }
 
 Routine ResultScene::IECollect()
 {
     co_await WaitRealSeconds{0.5f};
-    if (Ads* ads = Ads::Instance())
-        ads->ShowInterstitial("none");
+    if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && Gameplay::Instance)
-        p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
+    if (p && Gameplay::Instance) p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
     Close();
 }
 
 void ResultScene::OnReplayClicked()
 {
-    if (gemButton)
-        gemButton->interactable = false;
-    if (replayButton)
-        replayButton->interactable = false;
-    if (Ads* ads = Ads::Instance())
-        ads->ShowInterstitial("none");
+    if (gemButton) gemButton->interactable = false;
+    if (replayButton) replayButton->interactable = false;
+    if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && Gameplay::Instance)
-        p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
+    if (p && Gameplay::Instance) p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
     if (SceneMaster* sm = SceneMaster::Instance())
     {
         sm->ReloadScene(SceneID::Gameplay);
@@ -123,8 +117,7 @@ void ResultScene::Close()
     SceneMaster* sm = SceneMaster::Instance();
     Profile* p = Profile::Instance();
     ShopManager* shop = ShopManager::Instance();
-    if (!sm || !p)
-        return;
+    if (!sm || !p) return;
     if (p->SkinProgress() >= 1.0f && shop && !shop->IsFullSkin())
         sm->OpenScene(SceneID::RewardSkin);
     else if (p->KeyAmount() < 3)

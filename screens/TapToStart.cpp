@@ -15,8 +15,9 @@ void TapToStart::Awake()
         sq::Log::Warning("TapToStart on '" + Object()->Path() + "' has no button to listen to");
         return;
     }
-    button->onClick.AddListener([] {
-        if (Gameplay::Instance)
-            Gameplay::Instance->Play();
-    });
+    button->onClick.AddListener(
+        []
+        {
+            if (Gameplay::Instance) Gameplay::Instance->Play();
+        });
 }

@@ -25,8 +25,8 @@ std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
 
     // Keep the file's rate and channel count; only the sample format is made uniform.
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, format.channels,
-                                  format.freq);
+    int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS,
+                                  format.channels, format.freq);
     if (built < 0 || format.channels == 0 || format.freq <= 0)
     {
         Log::Warning(fmt::format("Audio clip '{}' has an unsupported format: {}", filePath, SDL_GetError()));

@@ -15,7 +15,8 @@ bool g_keepOn = false;
 spdlog::logger& Logger()
 {
     // Log lines go to standard error so that standard output stays machine-readable.
-    static std::shared_ptr<spdlog::logger> logger = [] {
+    static std::shared_ptr<spdlog::logger> logger = []
+    {
         auto l = spdlog::stderr_color_st("squishlane");
         l->set_pattern("[%l] %v");
         l->set_level(spdlog::level::info);
@@ -29,9 +30,12 @@ const char* Log::LevelName(LogLevel level)
 {
     switch (level)
     {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -41,17 +45,31 @@ void Log::Write(LogLevel level, std::string_view msg)
     Trace& trace = Trace::Get();
     if (trace.Active())
         trace.Emit("log", OrderedJson{{"level", LevelName(level)}, {"msg", std::string(msg)}});
-    if (!Enabled())
-        return;
+    if (!Enabled()) return;
     switch (level)
     {
-    case LogLevel::Info: Logger().info("{}", msg); break;
-    case LogLevel::Warning: Logger().warn("{}", msg); break;
-    case LogLevel::Error: Logger().error("{}", msg); break;
+    case LogLevel::Info:
+        Logger().info("{}", msg);
+        break;
+    case LogLevel::Warning:
+        Logger().warn("{}", msg);
+        break;
+    case LogLevel::Error:
+        Logger().error("{}", msg);
+        break;
     }
 }
 
-void Log::SetEnabled(bool enabled) { g_enabled = enabled; }
-bool Log::Enabled() { return g_enabled || g_keepOn; }
-void Log::KeepOn(bool keepOn) { g_keepOn = keepOn; }
+void Log::SetEnabled(bool enabled)
+{
+    g_enabled = enabled;
+}
+bool Log::Enabled()
+{
+    return g_enabled || g_keepOn;
+}
+void Log::KeepOn(bool keepOn)
+{
+    g_keepOn = keepOn;
+}
 } // namespace sq

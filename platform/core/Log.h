@@ -3,7 +3,6 @@
 // of the process; the trace records every line either way.
 
 #include <fmt/format.h>
-
 #include <string>
 #include <string_view>
 

@@ -19,16 +19,21 @@ void Random::InitState(uint64_t seed)
     Engine().seed(seed);
 }
 
-uint64_t Random::Seed() { return g_seed; }
+uint64_t Random::Seed()
+{
+    return g_seed;
+}
 
 // Draws are built from raw 64-bit outputs, not library distributions, so a seed gives the same
 // sequence on every standard library.
-static double Unit() { return static_cast<double>(Random::RangeInclusive(0, (1 << 30) - 1)) / ((1 << 30) - 1); }
+static double Unit()
+{
+    return static_cast<double>(Random::RangeInclusive(0, (1 << 30) - 1)) / ((1 << 30) - 1);
+}
 
 int Random::RangeInclusive(int lo, int hi)
 {
-    if (hi <= lo)
-        return lo;
+    if (hi <= lo) return lo;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
     // Rejection sampling keeps every value equally likely.
     uint64_t limit = UINT64_MAX - UINT64_MAX % span;
@@ -39,19 +44,27 @@ int Random::RangeInclusive(int lo, int hi)
     return static_cast<int>(lo + static_cast<int64_t>(r % span));
 }
 
-int Random::Range(int lo, int hiExclusive) { return hiExclusive <= lo ? lo : RangeInclusive(lo, hiExclusive - 1); }
+int Random::Range(int lo, int hiExclusive)
+{
+    return hiExclusive <= lo ? lo : RangeInclusive(lo, hiExclusive - 1);
+}
 
-float Random::Range(float lo, float hi) { return lo + static_cast<float>(Unit()) * (hi - lo); }
+float Random::Range(float lo, float hi)
+{
+    return lo + static_cast<float>(Unit()) * (hi - lo);
+}
 
-float Random::Value() { return static_cast<float>(Unit()); }
+float Random::Value()
+{
+    return static_cast<float>(Unit());
+}
 
 Vector2 Random::InsideUnitCircle()
 {
     for (;;)
     {
         Vector2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
-        if (p.x * p.x + p.y * p.y <= 1.0f)
-            return p;
+        if (p.x * p.x + p.y * p.y <= 1.0f) return p;
     }
 }
 
@@ -60,8 +73,7 @@ Vector3 Random::InsideUnitSphere()
     for (;;)
     {
         Vector3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
-        if (Dot(p, p) <= 1.0f)
-            return p;
+        if (Dot(p, p) <= 1.0f) return p;
     }
 }
 

@@ -4,11 +4,9 @@ namespace sq
 {
 void Time::Advance(float unscaledSeconds)
 {
-    if (unscaledSeconds < 0.0f)
-        unscaledSeconds = 0.0f;
+    if (unscaledSeconds < 0.0f) unscaledSeconds = 0.0f;
     // A long stall (debugger, window drag) must not turn into a burst of physics steps.
-    if (unscaledSeconds > 0.25f)
-        unscaledSeconds = 0.25f;
+    if (unscaledSeconds > 0.25f) unscaledSeconds = 0.25f;
     ++frameCount;
     unscaledDeltaTime = unscaledSeconds;
     deltaTime = unscaledSeconds * timeScale;

@@ -13,8 +13,8 @@ namespace sq
 {
 // Numbers with a fraction are held as 32-bit floats: a float is written in its shortest form and
 // reads back bit for bit, which going through a double does not guarantee for every float.
-using FloatOrderedJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
-                                              std::uint64_t, float>;
+using FloatOrderedJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                              std::int64_t, std::uint64_t, float>;
 
 template <typename Json> struct JsonParseResult
 {

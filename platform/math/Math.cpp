@@ -7,8 +7,7 @@ namespace sq
 Quaternion AngleAxis(float degrees, const Vector3& axis)
 {
     Vector3 n = Normalize(axis);
-    if (n == VEC3_ZERO)
-        return QuatIdentity();
+    if (n == VEC3_ZERO) return QuatIdentity();
     return glm::angleAxis(degrees * DEG2RAD, n);
 }
 
@@ -24,10 +23,8 @@ Quaternion Euler(float xDeg, float yDeg, float zDeg)
 static float Wrap360(float deg)
 {
     float r = std::fmod(deg, 360.0f);
-    if (r < 0.0f)
-        r += 360.0f;
-    if (r >= 360.0f)
-        r -= 360.0f;
+    if (r < 0.0f) r += 360.0f;
+    if (r >= 360.0f) r -= 360.0f;
     return r;
 }
 
@@ -57,16 +54,14 @@ Vector3 EulerAngles(const Quaternion& qIn)
 Quaternion LookRotation(const Vector3& forward, const Vector3& up)
 {
     Vector3 f = Normalize(forward);
-    if (f == VEC3_ZERO)
-        return QuatIdentity();
+    if (f == VEC3_ZERO) return QuatIdentity();
     Vector3 r = Normalize(Cross(up, f));
     if (r == VEC3_ZERO)
     {
         // Forward parallel to up: pick any perpendicular right axis.
         Vector3 alt = std::fabs(f.y) < 0.9f ? VEC3_UP : VEC3_FORWARD;
         r = Normalize(Cross(alt, f));
-        if (r == VEC3_ZERO)
-            r = VEC3_RIGHT;
+        if (r == VEC3_ZERO) r = VEC3_RIGHT;
     }
     Vector3 u = Cross(f, r);
     glm::mat3 m(r, u, f);
@@ -89,11 +84,14 @@ Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& bIn, float t)
     float s = std::sin(theta);
     float wa = std::sin((1.0f - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return glm::normalize(Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb,
-                                     a.z * wa + b.z * wb));
+    return glm::normalize(
+        Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t)
+{
+    return SlerpUnclamped(a, b, Clamp01(t));
+}
 
 float Angle(const Quaternion& a, const Quaternion& b)
 {
@@ -112,8 +110,14 @@ Matrix4x4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3
     return m;
 }
 
-Vector3 TransformPoint(const Matrix4x4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
-Vector3 TransformVector(const Matrix4x4& m, const Vector3& v) { return Vector3(m * Vector4(v, 0.0f)); }
+Vector3 TransformPoint(const Matrix4x4& m, const Vector3& p)
+{
+    return Vector3(m * Vector4(p, 1.0f));
+}
+Vector3 TransformVector(const Matrix4x4& m, const Vector3& v)
+{
+    return Vector3(m * Vector4(v, 0.0f));
+}
 
 void Bounds::Encapsulate(const Vector3& p)
 {

@@ -2,10 +2,9 @@
 // Engine math: y-up, left-handed (x right, z forward), 32-bit floats. GLM underneath.
 // Quaternion rotation of vectors matches the engine convention: +angle about y turns +z toward +x.
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cmath>
 
 namespace sq
 {
@@ -25,16 +24,43 @@ inline constexpr Vector3 VEC3_UP{0.0f, 1.0f, 0.0f};
 inline constexpr Vector3 VEC3_FORWARD{0.0f, 0.0f, 1.0f};
 inline constexpr Vector3 VEC3_RIGHT{1.0f, 0.0f, 0.0f};
 
-inline Quaternion QuatIdentity() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quaternion QuatIdentity()
+{
+    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Lerp(float a, float b, float f) { return a + (b - a) * f; }
-inline float LerpClamped(float a, float b, float f) { return a + (b - a) * Clamp01(f); }
-inline Vector3 Lerp(const Vector3& a, const Vector3& b, float f) { return a + (b - a) * f; }
-inline float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-inline float Distance(const Vector3& a, const Vector3& b) { return Length(a - b); }
-inline float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Lerp(float a, float b, float f)
+{
+    return a + (b - a) * f;
+}
+inline float LerpClamped(float a, float b, float f)
+{
+    return a + (b - a) * Clamp01(f);
+}
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float f)
+{
+    return a + (b - a) * f;
+}
+inline float Length(const Vector3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+inline float Distance(const Vector3& a, const Vector3& b)
+{
+    return Length(a - b);
+}
+inline float Dot(const Vector3& a, const Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3 Cross(const Vector3& a, const Vector3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -47,14 +73,26 @@ inline Vector3 Normalize(const Vector3& v)
     return len > EPSILON_NORMALIZE ? v / len : VEC3_ZERO;
 }
 
-inline Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
-inline Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
-inline Quaternion Normalize(const Quaternion& q) { return glm::normalize(q); }
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v)
+{
+    return q * v;
+}
+inline Quaternion Inverse(const Quaternion& q)
+{
+    return glm::inverse(q);
+}
+inline Quaternion Normalize(const Quaternion& q)
+{
+    return glm::normalize(q);
+}
 
 Quaternion AngleAxis(float degrees, const Vector3& axis);
 // Euler angles in degrees, applied z first, then x, then y.
 Quaternion Euler(float xDeg, float yDeg, float zDeg);
-inline Quaternion Euler(const Vector3& deg) { return Euler(deg.x, deg.y, deg.z); }
+inline Quaternion Euler(const Vector3& deg)
+{
+    return Euler(deg.x, deg.y, deg.z);
+}
 // Inverse of Euler: angles in [0, 360).
 Vector3 EulerAngles(const Quaternion& q);
 // Rotation whose z axis is forward and whose y axis is as close to up as possible.

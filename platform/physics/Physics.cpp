@@ -23,8 +23,7 @@ Physics::Physics()
 
 void Physics::SetLayerCollision(int a, int b, bool collide)
 {
-    if (a < 0 || b < 0 || a >= LAYER_COUNT || b >= LAYER_COUNT)
-        return;
+    if (a < 0 || b < 0 || a >= LAYER_COUNT || b >= LAYER_COUNT) return;
     if (collide)
     {
         m_matrix[a] |= 1u << b;
@@ -39,15 +38,13 @@ void Physics::SetLayerCollision(int a, int b, bool collide)
 
 bool Physics::LayersCollide(int a, int b) const
 {
-    if (a < 0 || b < 0 || a >= LAYER_COUNT || b >= LAYER_COUNT)
-        return false;
+    if (a < 0 || b < 0 || a >= LAYER_COUNT || b >= LAYER_COUNT) return false;
     return (m_matrix[a] >> b) & 1u;
 }
 
 void Physics::Add(TriggerVolume* v)
 {
-    if (v->m_id == 0)
-        v->m_id = m_nextId++;
+    if (v->m_id == 0) v->m_id = m_nextId++;
     m_entries.push_back({v, {}});
 }
 
@@ -79,20 +76,18 @@ void Physics::Step()
     {
         Entry& e = m_entries[i];
         e.bounds = e.volume->WorldBounds();
-        if (e.volume->dynamic)
-            m_dynamic.push_back(i);
+        if (e.volume->dynamic) m_dynamic.push_back(i);
     }
 
     m_current.clear();
     m_begun.clear();
-    auto consider = [&](TriggerVolume* a, const Bounds& ba, TriggerVolume* b, const Bounds& bb) {
-        if (!ba.Intersects(bb) || !Interacts(*a, *b))
-            return;
+    auto consider = [&](TriggerVolume* a, const Bounds& ba, TriggerVolume* b, const Bounds& bb)
+    {
+        if (!ba.Intersects(bb) || !Interacts(*a, *b)) return;
         uint32_t lo = std::min(a->m_id, b->m_id), hi = std::max(a->m_id, b->m_id);
         uint64_t key = (static_cast<uint64_t>(lo) << 32) | hi;
         m_current.push_back(key);
-        if (!std::binary_search(m_previous.begin(), m_previous.end(), key))
-            m_begun.push_back({key, a, b});
+        if (!std::binary_search(m_previous.begin(), m_previous.end(), key)) m_begun.push_back({key, a, b});
     };
     for (uint32_t di : m_dynamic)
     {
@@ -100,8 +95,7 @@ void Physics::Step()
         // Each dynamic-dynamic pair once: only against later dynamic entries.
         for (uint32_t j = 0; j < m_entries.size(); ++j)
         {
-            if (j == di || (m_entries[j].volume->dynamic && j < di))
-                continue;
+            if (j == di || (m_entries[j].volume->dynamic && j < di)) continue;
             consider(d.volume, d.bounds, m_entries[j].volume, m_entries[j].bounds);
         }
     }
@@ -112,8 +106,7 @@ void Physics::Step()
     for (size_t i = 0; i < m_begun.size(); ++i)
     {
         Contact c = m_begun[i];
-        if (!std::binary_search(m_previous.begin(), m_previous.end(), c.key))
-            continue;
+        if (!std::binary_search(m_previous.begin(), m_previous.end(), c.key)) continue;
         Report(c.a, c.b);
     }
 }
@@ -121,18 +114,16 @@ void Physics::Step()
 void Physics::Report(TriggerVolume* a, TriggerVolume* b)
 {
     Ref<TriggerVolume> ra(a), rb(b);
-    auto deliver = [](Ref<TriggerVolume>& self, Ref<TriggerVolume>& other) {
-        if (!self || !other || !self->IsActiveAndEnabled() || !other->IsActiveAndEnabled())
-            return;
+    auto deliver = [](Ref<TriggerVolume>& self, Ref<TriggerVolume>& other)
+    {
+        if (!self || !other || !self->IsActiveAndEnabled() || !other->IsActiveAndEnabled()) return;
         SceneObject* o = self->Object();
         const auto& comps = o->Components();
         for (size_t i = 0; i < comps.size(); ++i)
         {
             Component* c = comps[i].get();
-            if (c->IsActiveAndEnabled() && other)
-                c->OnTriggerEnter(*other);
-            if (!self || !other)
-                return;
+            if (c->IsActiveAndEnabled() && other) c->OnTriggerEnter(*other);
+            if (!self || !other) return;
         }
     };
     deliver(ra, rb);
@@ -155,9 +146,15 @@ void TriggerVolume::OnEnable()
     LifeBlockOf();
     world().physics().Add(this);
 }
-void TriggerVolume::OnDisable() { world().physics().Remove(this); }
+void TriggerVolume::OnDisable()
+{
+    world().physics().Remove(this);
+}
 
-int TriggerVolume::Layer() const { return Object()->layer; }
+int TriggerVolume::Layer() const
+{
+    return Object()->layer;
+}
 
 Bounds TriggerVolume::WorldBounds() const
 {
@@ -170,4 +167,7 @@ Bounds TriggerVolume::WorldBounds() const
     return {c, ext};
 }
 } // namespace sq
-namespace sq { SQ_REGISTER_COMPONENT(TriggerVolume) }
+namespace sq
+{
+SQ_REGISTER_COMPONENT(TriggerVolume)
+}

@@ -4,9 +4,8 @@
 
 #include "platform/math/Math.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace sq

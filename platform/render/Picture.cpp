@@ -3,17 +3,15 @@
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 
-#include <stb_image.h>
-
 #include <climits>
 #include <cstring>
+#include <stb_image.h>
 
 namespace sq
 {
 Color Picture::Pixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return {0, 0, 0, 0};
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
@@ -56,8 +54,7 @@ std::shared_ptr<Picture> Picture::Decode(std::string_view bytes, std::string& er
 std::shared_ptr<Picture> Picture::Load(const Resources& resources, const std::string& path)
 {
     std::optional<std::string> bytes = resources.ReadText(path, ".png");
-    if (!bytes)
-        return nullptr;
+    if (!bytes) return nullptr;
     std::string error;
     std::shared_ptr<Picture> picture = Decode(*bytes, error);
     if (!picture)

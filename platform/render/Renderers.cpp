@@ -26,16 +26,17 @@ bool Material::Read(const nlohmann::json& doc, Material& out, std::string& error
         error = "material: expected an object";
         return false;
     }
-    auto num = [&](const nlohmann::json& j, float& v) {
-        if (!j.is_number())
-            return false;
+    auto num = [&](const nlohmann::json& j, float& v)
+    {
+        if (!j.is_number()) return false;
         v = j.get<float>();
         return true;
     };
     if (auto c = doc.find("color"); c != doc.end())
     {
         if (!c->is_array() || c->size() < 3 || c->size() > 4 || !num((*c)[0], out.color.r) ||
-            !num((*c)[1], out.color.g) || !num((*c)[2], out.color.b) || (c->size() == 4 && !num((*c)[3], out.color.a)))
+            !num((*c)[1], out.color.g) || !num((*c)[2], out.color.b) ||
+            (c->size() == 4 && !num((*c)[3], out.color.a)))
         {
             error = "material: color: expected [r, g, b] or [r, g, b, a]";
             return false;
@@ -50,12 +51,9 @@ bool Material::Read(const nlohmann::json& doc, Material& out, std::string& error
         }
         out.texture = t->get<std::string>();
     }
-    if (auto t = doc.find("transparent"); t != doc.end() && t->is_boolean())
-        out.transparent = t->get<bool>();
-    if (auto t = doc.find("unlit"); t != doc.end() && t->is_boolean())
-        out.unlit = t->get<bool>();
-    if (auto t = doc.find("glossiness"); t != doc.end() && t->is_number())
-        out.glossiness = t->get<float>();
+    if (auto t = doc.find("transparent"); t != doc.end() && t->is_boolean()) out.transparent = t->get<bool>();
+    if (auto t = doc.find("unlit"); t != doc.end() && t->is_boolean()) out.unlit = t->get<bool>();
+    if (auto t = doc.find("glossiness"); t != doc.end() && t->is_number()) out.glossiness = t->get<float>();
     return true;
 }
 
@@ -68,8 +66,7 @@ void MeshRenderer::Fields(FieldVisitor& v)
 
 void MeshRenderer::Awake()
 {
-    if (!materials.empty() || materialPaths.empty())
-        return;
+    if (!materials.empty() || materialPaths.empty()) return;
     for (const auto& path : materialPaths)
     {
         const Material* m = world().resources().LoadAsset<Material>(path);
@@ -109,8 +106,14 @@ void Camera::Fields(FieldVisitor& v)
     v.Field("depthTexture", depthTexture);
 }
 
-float Camera::PixelWidth() { return static_cast<float>(Application::ScreenWidth()); }
-float Camera::PixelHeight() { return static_cast<float>(Application::ScreenHeight()); }
+float Camera::PixelWidth()
+{
+    return static_cast<float>(Application::ScreenWidth());
+}
+float Camera::PixelHeight()
+{
+    return static_cast<float>(Application::ScreenHeight());
+}
 
 Matrix4x4 Camera::Projection() const
 {
@@ -141,8 +144,7 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& worldPoint) const
     const Transform& t = Object()->transform;
     Vector3 local = Rotate(Inverse(t.Rotation()), worldPoint - t.Position());
     float tanHalf = std::tan(fieldOfView * DEG2RAD * 0.5f);
-    if (std::fabs(local.z) < 1e-6f)
-        return {0.0f, 0.0f, local.z};
+    if (std::fabs(local.z) < 1e-6f) return {0.0f, 0.0f, local.z};
     float ndcX = local.x / (local.z * tanHalf * Aspect());
     float ndcY = local.y / (local.z * tanHalf);
     return {(ndcX + 1.0f) * 0.5f * PixelWidth(), (ndcY + 1.0f) * 0.5f * PixelHeight(), local.z};
@@ -151,12 +153,10 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& worldPoint) const
 Camera* Camera::Main()
 {
     World* w = World::Current();
-    if (!w)
-        return nullptr;
+    if (!w) return nullptr;
     Camera* best = nullptr;
     for (Camera* c : w->FindObjectsOfType<Camera>())
-        if (c->IsActiveAndEnabled() && (!best || c->depth > best->depth))
-            best = c;
+        if (c->IsActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
     return best;
 }
 
@@ -179,8 +179,7 @@ void Animator::SetTrigger(const std::string& trigger)
     state = trigger;
     stateTime = 0.0f;
     Trace& trace = Trace::Get();
-    if (trace.Active())
-        trace.Emit("anim", OrderedJson{{"object", Object()->Path()}, {"trigger", trigger}});
+    if (trace.Active()) trace.Emit("anim", OrderedJson{{"object", Object()->Path()}, {"trigger", trigger}});
 }
 
 void ParticleEmitter::Fields(FieldVisitor& v)
@@ -195,8 +194,7 @@ void ParticleEmitter::Fields(FieldVisitor& v)
 
 void ParticleEmitter::OnEnable()
 {
-    if (playOnEnable)
-        Play();
+    if (playOnEnable) Play();
 }
 
 void ParticleEmitter::Play()

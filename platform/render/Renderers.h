@@ -32,7 +32,7 @@ public:
     // Material resource paths, loaded on first use; `materials` wins where set by code.
     std::vector<std::string> materialPaths;
     std::vector<MaterialPtr> materials;
-    Color color;          // tint used when no material is set
+    Color color; // tint used when no material is set
     bool castShadows = true;
 
     void Fields(FieldVisitor& v) override;
@@ -61,7 +61,7 @@ public:
     float farClipPlane = 1000.0f;
     CameraClear clearFlags = CameraClear::SolidColor;
     Color backgroundColor{0.5f, 0.7f, 0.9f, 1.0f};
-    int depth = 0;            // higher draws later
+    int depth = 0; // higher draws later
     bool depthTexture = false;
 
     void Fields(FieldVisitor& v) override;

@@ -22,8 +22,7 @@ fs::path ExecutableDir()
 {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     buf[n] = '\0';
     return fs::path(buf).parent_path();
 }
@@ -34,13 +33,11 @@ Resources::~Resources() = default;
 
 fs::path Resources::DefaultRoot()
 {
-    if (const char* env = std::getenv("SQ_ASSETS_DIR"); env && *env)
-        return fs::path(env);
+    if (const char* env = std::getenv("SQ_ASSETS_DIR"); env && *env) return fs::path(env);
     // An installed or copied build keeps its assets beside it; a build tree uses the sources'.
     fs::path dir = ExecutableDir();
     for (int i = 0; i < 4 && !dir.empty(); ++i, dir = dir.parent_path())
-        if (fs::is_directory(dir / "assets") && fs::exists(dir / "assets" / "Scenes"))
-            return dir / "assets";
+        if (fs::is_directory(dir / "assets") && fs::exists(dir / "assets" / "Scenes")) return dir / "assets";
 #ifdef SQ_ASSETS_DIR
     return fs::path(SQ_ASSETS_DIR);
 #else
@@ -51,24 +48,22 @@ fs::path Resources::DefaultRoot()
 fs::path Resources::Resolve(const std::string& path, const std::string& ext) const
 {
     // Resource paths are plain relative names: no absolute paths, no "..", no NUL.
-    if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos ||
+        path.find('\\') != std::string::npos)
         return {};
     fs::path rel(path + ext);
     for (const auto& part : rel)
-        if (part == ".." || part == ".")
-            return {};
+        if (part == ".." || part == ".") return {};
     fs::path full = m_root / rel;
     std::error_code ec;
-    if (!fs::is_regular_file(full, ec))
-        return {};
+    if (!fs::is_regular_file(full, ec)) return {};
     return full;
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path, const std::string& ext) const
 {
     fs::path file = Resolve(path, ext);
-    if (file.empty())
-        return std::nullopt;
+    if (file.empty()) return std::nullopt;
     std::error_code ec;
     auto size = fs::file_size(file, ec);
     if (ec || size > MAX_RESOURCE_BYTES)
@@ -85,14 +80,14 @@ std::optional<std::string> Resources::ReadText(const std::string& path, const st
 std::optional<nlohmann::json> Resources::LoadJson(const std::string& path)
 {
     auto text = ReadText(path, ".json");
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     int depth = 0;
     bool tooDeep = false;
-    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&) {
-        if (ev == nlohmann::json::parse_event_t::object_start || ev == nlohmann::json::parse_event_t::array_start)
-            if (d > MAX_RESOURCE_DEPTH)
-                tooDeep = true;
+    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
+    {
+        if (ev == nlohmann::json::parse_event_t::object_start ||
+            ev == nlohmann::json::parse_event_t::array_start)
+            if (d > MAX_RESOURCE_DEPTH) tooDeep = true;
         depth = d;
         return !tooDeep;
     };
@@ -130,10 +125,8 @@ const Template* Resources::LoadScene(World& world, const std::string& name)
 
 const Template* Resources::LoadTemplateFile(World& world, const std::string& path, bool sceneFile)
 {
-    if (auto it = m_templates.find(path); it != m_templates.end())
-        return it->second.get();
-    if (m_failed.count(path))
-        return nullptr;
+    if (auto it = m_templates.find(path); it != m_templates.end()) return it->second.get();
+    if (m_failed.count(path)) return nullptr;
     for (const auto& l : m_loading)
         if (l == path)
         {
@@ -143,14 +136,14 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
     auto doc = LoadJson(path);
     if (!doc)
     {
-        if (!Exists(path, ".json"))
-            Log::Error(path + ": no such resource");
+        if (!Exists(path, ".json")) Log::Error(path + ": no such resource");
         m_failed[path] = true;
         return nullptr;
     }
     m_loading.push_back(path);
     std::string error;
-    auto tpl = TemplateLoader::Load(world, path, (m_root / (path + ".json")).string(), *doc, sceneFile, error);
+    auto tpl =
+        TemplateLoader::Load(world, path, (m_root / (path + ".json")).string(), *doc, sceneFile, error);
     m_loading.pop_back();
     if (!tpl)
     {

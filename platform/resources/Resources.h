@@ -2,12 +2,11 @@
 // Packaged resources, loaded by path from the assets directory ("Levels/Level7", "Sounds/gem").
 // Paths are confined to the assets directory. Templates and data assets are cached per world.
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -45,8 +44,7 @@ public:
     {
         auto key = std::make_pair(std::type_index(typeid(T)), path);
         auto it = m_assets.find(key);
-        if (it != m_assets.end())
-            return static_cast<const T*>(it->second.get());
+        if (it != m_assets.end()) return static_cast<const T*>(it->second.get());
         std::shared_ptr<void> value;
         if (auto doc = LoadJson(path))
         {

@@ -36,15 +36,15 @@ struct ComponentRefListSlot
 template <class T> ComponentRefSlot MakeComponentRefSlot(Ref<T>& ref)
 {
     return {&ref, &typeid(T), [](void* r) -> Component* { return static_cast<Ref<T>*>(r)->Get(); },
-            [](void* r, Component* c) -> bool {
+            [](void* r, Component* c) -> bool
+            {
                 if (!c)
                 {
                     static_cast<Ref<T>*>(r)->Reset();
                     return true;
                 }
                 T* t = dynamic_cast<T*>(c);
-                if (!t)
-                    return false;
+                if (!t) return false;
                 static_cast<Ref<T>*>(r)->Reset(t);
                 return true;
             }};
@@ -54,7 +54,8 @@ template <class T> ComponentRefListSlot MakeComponentRefListSlot(std::vector<Ref
 {
     return {&list, &typeid(T), [](void* l) { return static_cast<std::vector<Ref<T>>*>(l)->size(); },
             [](void* l, size_t n) { static_cast<std::vector<Ref<T>>*>(l)->resize(n); },
-            [](void* l, size_t i) { return MakeComponentRefSlot((*static_cast<std::vector<Ref<T>>*>(l))[i]); }};
+            [](void* l, size_t i)
+            { return MakeComponentRefSlot((*static_cast<std::vector<Ref<T>>*>(l))[i]); }};
 }
 
 class FieldVisitor
@@ -92,7 +93,10 @@ public:
     }
     void Field(const char* name, Ref<SceneObject>& ref) { ObjectRef(name, ref); }
     void Field(const char* name, std::vector<Ref<SceneObject>>& refs) { ObjectRefList(name, refs); }
-    template <class T> void Field(const char* name, Ref<T>& ref) { ComponentRef(name, MakeComponentRefSlot(ref)); }
+    template <class T> void Field(const char* name, Ref<T>& ref)
+    {
+        ComponentRef(name, MakeComponentRefSlot(ref));
+    }
     template <class T> void Field(const char* name, std::vector<Ref<T>>& refs)
     {
         ComponentRefList(name, MakeComponentRefListSlot(refs));

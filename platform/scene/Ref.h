@@ -24,17 +24,14 @@ public:
 
     LifeBlock* Block() const
     {
-        if (!m_block)
-            m_block = new LifeBlock();
+        if (!m_block) m_block = new LifeBlock();
         return m_block;
     }
     void Kill()
     {
-        if (!m_block)
-            return;
+        if (!m_block) return;
         m_block->alive = false;
-        if (m_block->refs == 0)
-            delete m_block;
+        if (m_block->refs == 0) delete m_block;
         m_block = nullptr;
     }
 
@@ -93,13 +90,11 @@ public:
 private:
     void Acquire()
     {
-        if (m_block)
-            ++m_block->refs;
+        if (m_block) ++m_block->refs;
     }
     void Release()
     {
-        if (m_block && --m_block->refs == 0 && !m_block->alive)
-            delete m_block;
+        if (m_block && --m_block->refs == 0 && !m_block->alive) delete m_block;
         m_block = nullptr;
         m_ptr = nullptr;
     }

@@ -33,8 +33,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c)
 
 void SceneObject::SetActive(bool active)
 {
-    if (m_activeSelf == active)
-        return;
+    if (m_activeSelf == active) return;
     m_activeSelf = active;
     Transform* p = transform.Parent();
     RefreshActive(p ? p->Owner()->m_activeInHierarchy : true);
@@ -43,8 +42,7 @@ void SceneObject::SetActive(bool active)
 void SceneObject::RefreshActive(bool parentActive)
 {
     bool now = parentActive && m_activeSelf && m_scene != nullptr && !m_scene->m_prototype;
-    if (now == m_activeInHierarchy)
-        return;
+    if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
     if (now)
     {
@@ -52,17 +50,14 @@ void SceneObject::RefreshActive(bool parentActive)
         for (size_t i = 0; i < m_components.size(); ++i)
         {
             Component* c = m_components[i].get();
-            if (c->m_destroyed)
-                continue;
+            if (c->m_destroyed) continue;
             if (!c->m_awoken)
             {
                 c->m_awoken = true;
                 c->Awake();
             }
-            if (!m_activeInHierarchy)
-                return; // Awake deactivated us; the nested refresh did the rest
-            if (c->m_enabled && !c->m_live)
-                m_world->ComponentBecameLive(c);
+            if (!m_activeInHierarchy) return; // Awake deactivated us; the nested refresh did the rest
+            if (c->m_enabled && !c->m_live) m_world->ComponentBecameLive(c);
         }
     }
     else
@@ -70,8 +65,7 @@ void SceneObject::RefreshActive(bool parentActive)
         for (size_t i = 0; i < m_components.size(); ++i)
         {
             Component* c = m_components[i].get();
-            if (c->m_live)
-                m_world->ComponentLeftLive(c);
+            if (c->m_live) m_world->ComponentLeftLive(c);
             m_world->StopRoutines(c);
         }
     }
@@ -84,7 +78,8 @@ void SceneObject::OnParentChanged()
     Transform* p = transform.Parent();
     if (p)
     {
-        if (m_scene && std::find(m_scene->m_roots.begin(), m_scene->m_roots.end(), this) != m_scene->m_roots.end())
+        if (m_scene &&
+            std::find(m_scene->m_roots.begin(), m_scene->m_roots.end(), this) != m_scene->m_roots.end())
             m_world->RemoveRoot(this);
         Scene* s = p->Owner()->m_scene;
         // The whole subtree follows its new parent's scene.
@@ -100,8 +95,7 @@ void SceneObject::OnParentChanged()
 
 int SceneObject::RootIndex() const
 {
-    if (!m_scene)
-        return 0;
+    if (!m_scene) return 0;
     auto& r = m_scene->m_roots;
     return static_cast<int>(std::find(r.begin(), r.end(), this) - r.begin());
 }
@@ -114,9 +108,18 @@ std::string SceneObject::Path() const
     return p;
 }
 
-Transform& Component::transform() const { return m_object->transform; }
-World& Component::world() const { return m_object->world(); }
-const std::string& Component::Name() const { return m_object->name; }
+Transform& Component::transform() const
+{
+    return m_object->transform;
+}
+World& Component::world() const
+{
+    return m_object->world();
+}
+const std::string& Component::Name() const
+{
+    return m_object->name;
+}
 
 bool Component::IsActiveAndEnabled() const
 {
@@ -125,17 +128,21 @@ bool Component::IsActiveAndEnabled() const
 
 void Component::SetEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
+    if (m_enabled == enabled) return;
     m_enabled = enabled;
-    if (!m_object || !m_awoken || m_destroyed || !m_object->ActiveInHierarchy())
-        return;
+    if (!m_object || !m_awoken || m_destroyed || !m_object->ActiveInHierarchy()) return;
     if (enabled && !m_live)
         m_object->world().ComponentBecameLive(this);
     else if (!enabled && m_live)
         m_object->world().ComponentLeftLive(this);
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return world().StartRoutine(this, std::move(routine)); }
-void Component::StopAllRoutines() { world().StopRoutines(this); }
+RoutineHandle Component::StartRoutine(Routine routine)
+{
+    return world().StartRoutine(this, std::move(routine));
+}
+void Component::StopAllRoutines()
+{
+    world().StopRoutines(this);
+}
 } // namespace sq

@@ -48,33 +48,27 @@ public:
     {
         for (const auto& c : m_components)
             if (!c->m_destroyed)
-                if (T* t = dynamic_cast<T*>(c.get()))
-                    return t;
+                if (T* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T> void GetComponents(std::vector<T*>& out) const
     {
         for (const auto& c : m_components)
             if (!c->m_destroyed)
-                if (T* t = dynamic_cast<T*>(c.get()))
-                    out.push_back(t);
+                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     // Depth first, this object first. Inactive objects are skipped unless includeInactive.
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const
     {
-        if (!includeInactive && !m_activeInHierarchy)
-            return nullptr;
-        if (T* t = GetComponent<T>())
-            return t;
+        if (!includeInactive && !m_activeInHierarchy) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
         for (Transform* c : transform.Children())
-            if (T* t = c->Owner()->GetComponentInChildren<T>(includeInactive))
-                return t;
+            if (T* t = c->Owner()->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const
     {
-        if (!includeInactive && !m_activeInHierarchy)
-            return;
+        if (!includeInactive && !m_activeInHierarchy) return;
         GetComponents(out);
         for (Transform* c : transform.Children())
             c->Owner()->GetComponentsInChildren(out, includeInactive);
@@ -89,8 +83,7 @@ public:
     template <class T> T* GetComponentInParent() const
     {
         for (const Transform* t = &transform; t; t = t->Parent())
-            if (T* c = t->Owner()->GetComponent<T>())
-                return c;
+            if (T* c = t->Owner()->GetComponent<T>()) return c;
         return nullptr;
     }
 

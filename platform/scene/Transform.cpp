@@ -9,8 +9,7 @@ namespace sq
 void Transform::MarkDirty()
 {
     // A clean child implies clean ancestors, so a dirty transform's subtree is already dirty.
-    if (m_dirty)
-        return;
+    if (m_dirty) return;
     m_dirty = true;
     for (Transform* c : m_children)
         c->MarkDirty();
@@ -36,7 +35,10 @@ const Matrix4x4& Transform::LocalToWorld() const
     return m_localToWorld;
 }
 
-Vector3 Transform::Position() const { return Vector3(LocalToWorld()[3]); }
+Vector3 Transform::Position() const
+{
+    return Vector3(LocalToWorld()[3]);
+}
 
 Quaternion Transform::Rotation() const
 {
@@ -95,14 +97,12 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q)
 void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp)
 {
     Vector3 dir = worldTarget - Position();
-    if (Normalize(dir) != VEC3_ZERO)
-        SetRotation(LookRotation(dir, worldUp));
+    if (Normalize(dir) != VEC3_ZERO) SetRotation(LookRotation(dir, worldUp));
 }
 
 void Transform::DetachFromParent()
 {
-    if (!m_parent)
-        return;
+    if (!m_parent) return;
     auto& sib = m_parent->m_children;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     m_parent = nullptr;
@@ -110,17 +110,14 @@ void Transform::DetachFromParent()
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays)
 {
-    if (parent == m_parent)
-        return;
-    if (parent && parent->IsChildOf(this))
-        return; // would make a cycle
+    if (parent == m_parent) return;
+    if (parent && parent->IsChildOf(this)) return; // would make a cycle
     Vector3 worldPos = Position();
     Quaternion worldRot = Rotation();
     Vector3 worldScale = LossyScale();
     DetachFromParent();
     m_parent = parent;
-    if (parent)
-        parent->m_children.push_back(this);
+    if (parent) parent->m_children.push_back(this);
     if (worldPositionStays)
     {
         if (parent)
@@ -128,8 +125,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
             m_localPosition = parent->InverseTransformPoint(worldPos);
             m_localRotation = glm::normalize(Inverse(parent->Rotation()) * worldRot);
             Vector3 ps = parent->LossyScale();
-            m_localScale = Vector3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
-                                   ps.z != 0 ? worldScale.z / ps.z : 0.0f);
+            m_localScale =
+                Vector3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
+                        ps.z != 0 ? worldScale.z / ps.z : 0.0f);
         }
         else
         {
@@ -144,16 +142,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
 
 int Transform::GetSiblingIndex() const
 {
-    if (!m_parent)
-        return m_owner->RootIndex();
+    if (!m_parent) return m_owner->RootIndex();
     auto& sib = m_parent->m_children;
     return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }
 
 void Transform::SetSiblingIndex(int index)
 {
-    if (!m_parent)
-        return;
+    if (!m_parent) return;
     auto& sib = m_parent->m_children;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     if (index < 0 || index >= static_cast<int>(sib.size()))
@@ -179,12 +175,10 @@ Transform* Transform::Find(const std::string& path) const
                     next = c;
                     break;
                 }
-            if (!next)
-                return nullptr;
+            if (!next) return nullptr;
             cur = next;
         }
-        if (slash == std::string::npos)
-            break;
+        if (slash == std::string::npos) break;
         start = slash + 1;
     }
     return const_cast<Transform*>(cur);
@@ -193,8 +187,7 @@ Transform* Transform::Find(const std::string& path) const
 bool Transform::IsChildOf(const Transform* ancestor) const
 {
     for (const Transform* t = this; t; t = t->m_parent)
-        if (t == ancestor)
-            return true;
+        if (t == ancestor) return true;
     return false;
 }
 } // namespace sq

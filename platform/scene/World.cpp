@@ -17,8 +17,14 @@ namespace
 World* g_current = nullptr;
 }
 
-World* World::Current() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+World* World::Current()
+{
+    return g_current;
+}
+void World::MakeCurrent()
+{
+    g_current = this;
+}
 
 World::World()
     : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>()),
@@ -33,8 +39,7 @@ World::World()
     protos->m_prototype = true;
     m_prototypeScene = protos.get();
     m_scenes.push_back(std::move(protos));
-    if (!g_current)
-        g_current = this;
+    if (!g_current) g_current = this;
     for (auto& l : m_callLists)
         l.reserve(1024);
     m_routines.reserve(64);
@@ -54,8 +59,7 @@ World::~World()
     for (SceneObject* r : roots)
         DestroyNow(r);
     for (auto& r : m_routines)
-        if (r.handle)
-            r.handle.destroy();
+        if (r.handle) r.handle.destroy();
     m_routines.clear();
     g_current = previous == this ? nullptr : previous;
 }
@@ -67,8 +71,7 @@ SceneObject* World::CreateObject(const std::string& name, Scene* scene)
     auto* o = new SceneObject(this, name);
     Register(o);
     Scene* s = scene ? scene : ActiveScene();
-    if (!s)
-        s = CreateScene("Untitled");
+    if (!s) s = CreateScene("Untitled");
     AddRoot(s, o);
     o->RefreshActive(true);
     return o;
@@ -83,8 +86,7 @@ void World::Register(SceneObject* o)
 void World::Unregister(SceneObject* o)
 {
     int i = o->m_worldIndex;
-    if (i < 0)
-        return;
+    if (i < 0) return;
     SceneObject* last = m_objects.back();
     m_objects[static_cast<size_t>(i)] = last;
     last->m_worldIndex = i;
@@ -95,18 +97,15 @@ void World::Unregister(SceneObject* o)
 void World::AddRoot(Scene* s, SceneObject* o)
 {
     SetSceneOfTree(o, s);
-    if (s)
-        s->m_roots.push_back(o);
+    if (s) s->m_roots.push_back(o);
 }
 
 void World::RemoveRoot(SceneObject* o)
 {
-    if (!o->m_scene)
-        return;
+    if (!o->m_scene) return;
     auto& r = o->m_scene->m_roots;
     auto it = std::find(r.begin(), r.end(), o);
-    if (it != r.end())
-        r.erase(it);
+    if (it != r.end()) r.erase(it);
 }
 
 namespace
@@ -123,15 +122,13 @@ public:
     void ObjectRef(const char*, Ref<SceneObject>& ref) override
     {
         auto it = m_map.map.find(ref.Get());
-        if (ref.Get() && it != m_map.map.end())
-            ref.Reset(static_cast<SceneObject*>(it->second));
+        if (ref.Get() && it != m_map.map.end()) ref.Reset(static_cast<SceneObject*>(it->second));
     }
     void ComponentRef(const char*, ComponentRefSlot slot) override
     {
         Component* c = slot.get(slot.ref);
         auto it = m_map.map.find(c);
-        if (c && it != m_map.map.end())
-            slot.set(slot.ref, static_cast<Component*>(it->second));
+        if (c && it != m_map.map.end()) slot.set(slot.ref, static_cast<Component*>(it->second));
     }
 
 private:
@@ -145,8 +142,9 @@ std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*
     std::vector<SceneObject*> copies;
     std::vector<SceneObject*> all;
     // Build the copies detached (no scene), so nothing wakes before the references are remapped.
-    std::function<SceneObject*(const SceneObject&, SceneObject*)> copy = [&](const SceneObject& src,
-                                                                              SceneObject* dstParent) {
+    std::function<SceneObject*(const SceneObject&, SceneObject*)> copy =
+        [&](const SceneObject& src, SceneObject* dstParent)
+    {
         auto* o = new SceneObject(this, src.name);
         Register(o);
         o->layer = src.layer;
@@ -164,8 +162,7 @@ std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*
         o->m_components.reserve(src.m_components.size());
         for (const auto& c : src.m_components)
         {
-            if (c->m_destroyed)
-                continue;
+            if (c->m_destroyed) continue;
             std::unique_ptr<Component> cc = c->Clone();
             cc->m_object = o;
             map.map[c.get()] = cc.get();
@@ -190,7 +187,8 @@ void World::SetSceneOfTree(SceneObject* root, Scene* s)
     root->ForEachInTree([s](SceneObject* d) { d->m_scene = s; });
 }
 
-void World::AttachClone(SceneObject* root, const SceneObject& original, Transform* parent, bool worldPositionStays)
+void World::AttachClone(SceneObject* root, const SceneObject& original, Transform* parent,
+                        bool worldPositionStays)
 {
     if (parent)
     {
@@ -200,15 +198,13 @@ void World::AttachClone(SceneObject* root, const SceneObject& original, Transfor
         parent->m_children.push_back(&root->transform);
         SetSceneOfTree(root, parent->Owner()->m_scene);
         root->transform.MarkDirty();
-        if (worldPositionStays)
-            root->transform.SetPositionAndRotation(wp, wr);
+        if (worldPositionStays) root->transform.SetPositionAndRotation(wp, wr);
         root->RefreshActive(parent->Owner()->m_activeInHierarchy);
     }
     else
     {
         Scene* s = ActiveScene();
-        if (!s)
-            s = CreateScene("Untitled");
+        if (!s) s = CreateScene("Untitled");
         if (original.transform.Parent())
         {
             root->transform.m_localPosition = original.transform.Position();
@@ -227,7 +223,8 @@ SceneObject* World::Instantiate(const SceneObject& original, Transform* parent, 
     return root;
 }
 
-std::vector<SceneObject*> World::InstantiateRoots(const std::vector<const SceneObject*>& originals, Scene* scene)
+std::vector<SceneObject*> World::InstantiateRoots(const std::vector<const SceneObject*>& originals,
+                                                  Scene* scene)
 {
     std::vector<SceneObject*> roots = CloneTrees(originals);
     for (SceneObject* r : roots)
@@ -249,8 +246,8 @@ SceneObject* World::CreatePrototype(const std::string& name)
     return o;
 }
 
-SceneObject* World::Instantiate(const SceneObject& original, const Vector3& position, const Quaternion& rotation,
-                                Transform* parent)
+SceneObject* World::Instantiate(const SceneObject& original, const Vector3& position,
+                                const Quaternion& rotation, Transform* parent)
 {
     SceneObject* o = Instantiate(original, parent, false);
     o->transform.SetPositionAndRotation(position, rotation);
@@ -259,33 +256,27 @@ SceneObject* World::Instantiate(const SceneObject& original, const Vector3& posi
 
 void World::Destroy(SceneObject* object)
 {
-    if (!object || object->m_pendingDestroy)
-        return;
+    if (!object || object->m_pendingDestroy) return;
     object->ForEachInTree([](SceneObject* o) { o->m_pendingDestroy = true; });
     m_destroyQueue.push_back(object);
 }
 
 void World::Destroy(Component* component)
 {
-    if (!component || component->m_destroyed)
-        return;
-    if (component->m_live)
-        ComponentLeftLive(component);
+    if (!component || component->m_destroyed) return;
+    if (component->m_live) ComponentLeftLive(component);
     StopRoutines(component);
     component->m_destroyed = true;
-    if (component->m_awoken)
-        component->OnDestroy();
+    if (component->m_awoken) component->OnDestroy();
     // Memory is released with the object; the handle reads as gone at once.
     component->m_life.Kill();
 }
 
 void World::DestroyImmediate(SceneObject* object)
 {
-    if (!object)
-        return;
+    if (!object) return;
     auto it = std::find(m_destroyQueue.begin(), m_destroyQueue.end(), object);
-    if (it != m_destroyQueue.end())
-        m_destroyQueue.erase(it);
+    if (it != m_destroyQueue.end()) m_destroyQueue.erase(it);
     DestroyNow(object);
 }
 
@@ -313,8 +304,7 @@ void World::DestroyNow(SceneObject* o)
         for (size_t i = 0; i < d->m_components.size(); ++i)
         {
             Component* c = d->m_components[i].get();
-            if (c->m_live)
-                ComponentLeftLive(c);
+            if (c->m_live) ComponentLeftLive(c);
             StopRoutines(c);
         }
         d->m_activeInHierarchy = false;
@@ -326,16 +316,14 @@ void World::DestroyNow(SceneObject* o)
             if (!c->m_destroyed)
             {
                 c->m_destroyed = true;
-                if (c->m_awoken)
-                    c->OnDestroy();
+                if (c->m_awoken) c->OnDestroy();
             }
         }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
     {
         SceneObject* d = *it;
         auto q = std::find(m_destroyQueue.begin(), m_destroyQueue.end(), d);
-        if (q != m_destroyQueue.end())
-            *q = nullptr;
+        if (q != m_destroyQueue.end()) *q = nullptr;
         Unregister(d);
         d->transform.m_children.clear();
         d->transform.m_parent = nullptr;
@@ -356,15 +344,13 @@ void World::FlushDestroyed()
 
 void World::DontDestroyOnLoad(SceneObject* object)
 {
-    if (!object)
-        return;
+    if (!object) return;
     // Only whole trees survive: the root of the object is what moves.
     SceneObject* root = object;
     while (root->transform.Parent())
         root = root->transform.Parent()->Owner();
     root->m_dontDestroyOnLoad = true;
-    if (root->m_scene == m_dontDestroyScene)
-        return;
+    if (root->m_scene == m_dontDestroyScene) return;
     RemoveRoot(root);
     AddRoot(m_dontDestroyScene, root);
 }
@@ -372,8 +358,7 @@ void World::DontDestroyOnLoad(SceneObject* object)
 SceneObject* World::FindObject(const std::string& name) const
 {
     for (SceneObject* o : m_objects)
-        if (o->m_activeInHierarchy && !o->m_pendingDestroy && o->name == name)
-            return o;
+        if (o->m_activeInHierarchy && !o->m_pendingDestroy && o->name == name) return o;
     return nullptr;
 }
 
@@ -382,20 +367,18 @@ SceneObject* World::FindByPath(const std::string& path, bool includeInactive) co
     size_t slash = path.find('/');
     std::string rootName = path.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
-    auto search = [&](Scene* s) -> SceneObject* {
+    auto search = [&](Scene* s) -> SceneObject*
+    {
         for (SceneObject* r : s->m_roots)
         {
-            if (r->name != rootName || r->m_pendingDestroy)
-                continue;
+            if (r->name != rootName || r->m_pendingDestroy) continue;
             Transform* t = rest.empty() ? &r->transform : r->transform.Find(rest);
-            if (t && (includeInactive || t->Owner()->m_activeInHierarchy))
-                return t->Owner();
+            if (t && (includeInactive || t->Owner()->m_activeInHierarchy)) return t->Owner();
         }
         return nullptr;
     };
     for (Scene* s : m_loadedScenes)
-        if (SceneObject* o = search(s))
-            return o;
+        if (SceneObject* o = search(s)) return o;
     return search(m_dontDestroyScene);
 }
 
@@ -405,8 +388,7 @@ void World::ComponentBecameLive(Component* c)
 {
     c->m_live = true;
     for (int l = 0; l < 3; ++l)
-        if (c->m_calls & (1 << l))
-            AddToCallList(l, c);
+        if (c->m_calls & (1 << l)) AddToCallList(l, c);
     if (!c->m_started && c->m_startSlot < 0)
     {
         c->m_startSlot = static_cast<int>(m_pendingStart.size());
@@ -430,8 +412,7 @@ void World::ComponentLeftLive(Component* c)
 
 void World::AddToCallList(int list, Component* c)
 {
-    if (c->m_slot[list] >= 0)
-        return;
+    if (c->m_slot[list] >= 0) return;
     c->m_slot[list] = static_cast<int>(m_callLists[list].size());
     m_callLists[list].push_back(c);
 }
@@ -439,8 +420,7 @@ void World::AddToCallList(int list, Component* c)
 void World::RemoveFromCallList(int list, Component* c)
 {
     int s = c->m_slot[list];
-    if (s < 0)
-        return;
+    if (s < 0) return;
     m_callLists[list][static_cast<size_t>(s)] = nullptr;
     c->m_slot[list] = -1;
     m_callListDirty[list] = true;
@@ -448,8 +428,7 @@ void World::RemoveFromCallList(int list, Component* c)
 
 void World::CompactCallList(int list)
 {
-    if (!m_callListDirty[list] || m_walkDepth > 0)
-        return;
+    if (!m_callListDirty[list] || m_walkDepth > 0) return;
     auto& v = m_callLists[list];
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r)
@@ -472,13 +451,18 @@ void World::RunCallList(int list)
     for (size_t i = 0; i < n; ++i)
     {
         Component* c = v[i];
-        if (!c)
-            continue;
+        if (!c) continue;
         switch (list)
         {
-        case 0: c->Update(); break;
-        case 1: c->FixedUpdate(); break;
-        default: c->LateUpdate(); break;
+        case 0:
+            c->Update();
+            break;
+        case 1:
+            c->FixedUpdate();
+            break;
+        default:
+            c->LateUpdate();
+            break;
         }
     }
     --m_walkDepth;
@@ -492,8 +476,7 @@ void World::RunStarts()
         m_startScratch.swap(m_pendingStart);
         m_pendingStart.clear();
         for (Component* c : m_startScratch)
-            if (c)
-                c->m_startSlot = -1;
+            if (c) c->m_startSlot = -1;
         // Each entry is checked again: an earlier Start may disable or destroy a later component.
         for (size_t i = 0; i < m_startScratch.size(); ++i)
         {
@@ -534,8 +517,7 @@ std::suspend_always Routine::promise_type::await_transform(WaitRealSeconds w)
 
 RoutineHandle World::StartRoutine(Component* owner, Routine routine)
 {
-    if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy() || !routine.Valid())
-        return {};
+    if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy() || !routine.Valid()) return {};
     Routine::Handle h = routine.Release();
     uint64_t id = m_nextRoutineId++;
     // Runs at once up to its first wait, as callers expect.
@@ -589,8 +571,7 @@ void World::RunRoutines()
     size_t n = m_routines.size();
     for (size_t i = 0; i < n; ++i)
     {
-        if (!m_routines[i].handle)
-            continue;
+        if (!m_routines[i].handle) continue;
         Component* owner = m_routines[i].owner.Get();
         if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy())
         {
@@ -598,20 +579,26 @@ void World::RunRoutines()
             m_routines[i].handle = {};
             continue;
         }
-        if (m_routineFrames[i] >= time.frameCount)
-            continue;
+        if (m_routineFrames[i] >= time.frameCount) continue;
         auto& p = m_routines[i].handle.promise();
         bool ready = false;
         switch (p.wait)
         {
         case WaitKind::None:
-        case WaitKind::Frame: ready = true; break;
-        case WaitKind::GameTime: ready = time.time >= p.until; break;
-        case WaitKind::RealTime: ready = time.unscaledTime >= p.until; break;
-        case WaitKind::Request: ready = p.request.Done(); break;
+        case WaitKind::Frame:
+            ready = true;
+            break;
+        case WaitKind::GameTime:
+            ready = time.time >= p.until;
+            break;
+        case WaitKind::RealTime:
+            ready = time.unscaledTime >= p.until;
+            break;
+        case WaitKind::Request:
+            ready = p.request.Done();
+            break;
         }
-        if (!ready)
-            continue;
+        if (!ready) continue;
         m_runningRoutine = m_routines[i].id;
         Routine::Handle h = m_routines[i].handle;
         h.resume();
@@ -645,8 +632,7 @@ void World::RunRoutines()
 Scene* World::GetScene(const std::string& name) const
 {
     for (Scene* s : m_loadedScenes)
-        if (s->m_name == name)
-            return s;
+        if (s->m_name == name) return s;
     return nullptr;
 }
 
@@ -657,8 +643,7 @@ Scene* World::CreateScene(const std::string& name)
     Scene* raw = s.get();
     m_scenes.push_back(std::move(s));
     m_loadedScenes.push_back(raw);
-    if (!m_activeScene)
-        m_activeScene = raw;
+    if (!m_activeScene) m_activeScene = raw;
     return raw;
 }
 
@@ -679,8 +664,7 @@ void World::AddSceneLoadedListener(std::function<void(const std::string&)> liste
 
 void World::ProcessSceneOps()
 {
-    if (m_sceneOps.empty())
-        return;
+    if (m_sceneOps.empty()) return;
     // Only requests made in an earlier frame complete now; new ones wait for the next frame.
     std::vector<SceneOp> ready;
     std::vector<SceneOp> later;
@@ -701,8 +685,7 @@ void World::DoLoadScene(SceneOp& op)
     if (m_sceneBuilderExists && !m_sceneBuilderExists(op.name))
     {
         Log::Error("Scene '" + op.name + "' couldn't be loaded because it does not exist");
-        if (op.done)
-            op.done(false);
+        if (op.done) op.done(false);
         return;
     }
     if (op.mode == LoadSceneMode::Single)
@@ -729,20 +712,18 @@ void World::DoLoadScene(SceneOp& op)
     m_scenes.push_back(std::move(scene));
     m_loadedScenes.push_back(raw);
     raw->m_loaded = true;
-    if (op.mode == LoadSceneMode::Single || !m_activeScene)
-        m_activeScene = raw;
+    if (op.mode == LoadSceneMode::Single || !m_activeScene) m_activeScene = raw;
     Scene* previousActive = m_activeScene;
     // Objects the scene builds belong to it, not to whichever scene was active.
     m_activeScene = raw;
     // Traced before the scene's objects wake, so their own events follow the load in the trace.
-    Trace::Get().Emit("scene", OrderedJson{{"op", op.mode == LoadSceneMode::Single ? "load" : "add"},
-                                          {"name", op.name}});
+    Trace::Get().Emit(
+        "scene", OrderedJson{{"op", op.mode == LoadSceneMode::Single ? "load" : "add"}, {"name", op.name}});
     bool ok = m_sceneBuilder ? m_sceneBuilder(*this, *raw, op.name) : true;
     m_activeScene = op.mode == LoadSceneMode::Single ? raw : previousActive;
     for (size_t i = 0; i < m_sceneLoadedListeners.size(); ++i)
         m_sceneLoadedListeners[i](op.name);
-    if (op.done)
-        op.done(ok);
+    if (op.done) op.done(ok);
 }
 
 void World::DoUnloadScene(SceneOp& op)
@@ -751,8 +732,7 @@ void World::DoUnloadScene(SceneOp& op)
     if (!s)
     {
         Log::Warning("Scene '" + op.name + "' is not loaded and cannot be unloaded");
-        if (op.done)
-            op.done(false);
+        if (op.done) op.done(false);
         return;
     }
     std::vector<SceneObject*> roots = s->m_roots;
@@ -760,24 +740,24 @@ void World::DoUnloadScene(SceneOp& op)
         DestroyNow(r);
     s->m_loaded = false;
     m_loadedScenes.erase(std::find(m_loadedScenes.begin(), m_loadedScenes.end(), s));
-    if (m_activeScene == s)
-        m_activeScene = m_loadedScenes.empty() ? nullptr : m_loadedScenes.front();
+    if (m_activeScene == s) m_activeScene = m_loadedScenes.empty() ? nullptr : m_loadedScenes.front();
     m_scenes.erase(std::find_if(m_scenes.begin(), m_scenes.end(),
                                 [s](const std::unique_ptr<Scene>& p) { return p.get() == s; }));
     Trace::Get().Emit("scene", OrderedJson{{"op", "unload"}, {"name", op.name}});
-    if (op.done)
-        op.done(true);
+    if (op.done) op.done(true);
 }
 
 // ---------------------------------------------------------------- frame
 
-void World::AddFrameHook(FrameHook* hook) { m_hooks.push_back(hook); }
+void World::AddFrameHook(FrameHook* hook)
+{
+    m_hooks.push_back(hook);
+}
 
 void World::RemoveFrameHook(FrameHook* hook)
 {
     auto it = std::find(m_hooks.begin(), m_hooks.end(), hook);
-    if (it != m_hooks.end())
-        *it = nullptr;
+    if (it != m_hooks.end()) *it = nullptr;
 }
 
 void World::FixedStep()
@@ -807,8 +787,7 @@ void World::Frame(float unscaledSeconds)
     RunCallList(0);
     RunRoutines();
     for (size_t i = 0; i < m_hooks.size(); ++i)
-        if (m_hooks[i])
-            m_hooks[i]->Step(*this);
+        if (m_hooks[i]) m_hooks[i]->Step(*this);
     m_hooks.erase(std::remove(m_hooks.begin(), m_hooks.end(), nullptr), m_hooks.end());
     RunCallList(2);
     FlushDestroyed();
@@ -822,11 +801,9 @@ void World::BroadcastPause(bool paused)
     std::vector<Ref<Component>> all;
     for (SceneObject* o : m_objects)
         for (auto& c : o->m_components)
-            if (c->m_awoken && !c->m_destroyed)
-                all.emplace_back(c.get());
+            if (c->m_awoken && !c->m_destroyed) all.emplace_back(c.get());
     for (auto& c : all)
-        if (c)
-            c->OnApplicationPause(paused);
+        if (c) c->OnApplicationPause(paused);
 }
 
 void World::BroadcastQuit()
@@ -834,11 +811,9 @@ void World::BroadcastQuit()
     std::vector<Ref<Component>> all;
     for (SceneObject* o : m_objects)
         for (auto& c : o->m_components)
-            if (c->m_awoken && !c->m_destroyed)
-                all.emplace_back(c.get());
+            if (c->m_awoken && !c->m_destroyed) all.emplace_back(c.get());
     for (auto& c : all)
-        if (c)
-            c->OnApplicationQuit();
+        if (c) c->OnApplicationQuit();
 }
 
 bool World::SendHostMessage(const std::string& objectName, const std::string& method, const std::string& arg)
@@ -853,8 +828,7 @@ bool World::SendHostMessage(const std::string& objectName, const std::string& me
     for (auto& c : o->m_components)
         comps.emplace_back(c.get());
     for (auto& c : comps)
-        if (c && c->IsActiveAndEnabled())
-            c->OnHostMessage(method, arg);
+        if (c && c->IsActiveAndEnabled()) c->OnHostMessage(method, arg);
     return true;
 }
 } // namespace sq

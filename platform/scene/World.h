@@ -52,7 +52,8 @@ public:
                              Transform* parent = nullptr);
     // Copies several trees at once, so references between them point into the copies; the copies
     // become roots of `scene` and wake after all of them are built.
-    std::vector<SceneObject*> InstantiateRoots(const std::vector<const SceneObject*>& originals, Scene* scene);
+    std::vector<SceneObject*> InstantiateRoots(const std::vector<const SceneObject*>& originals,
+                                               Scene* scene);
     // A root in the never-active template scene: the original that instances are copied from.
     SceneObject* CreatePrototype(const std::string& name);
     Scene* PrototypeScene() const { return m_prototypeScene; }
@@ -67,12 +68,10 @@ public:
         for (Scene* s : m_loadedScenes)
             for (SceneObject* root : s->Roots())
                 if (!root->Destroyed())
-                    if (T* t = root->GetComponentInChildren<T>(includeInactive))
-                        return t;
+                    if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
         for (SceneObject* root : m_dontDestroyScene->Roots())
             if (!root->Destroyed())
-                if (T* t = root->GetComponentInChildren<T>(includeInactive))
-                    return t;
+                if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
@@ -80,11 +79,9 @@ public:
         std::vector<T*> out;
         for (Scene* s : m_loadedScenes)
             for (SceneObject* root : s->Roots())
-                if (!root->Destroyed())
-                    root->GetComponentsInChildren(out, includeInactive);
+                if (!root->Destroyed()) root->GetComponentsInChildren(out, includeInactive);
         for (SceneObject* root : m_dontDestroyScene->Roots())
-            if (!root->Destroyed())
-                root->GetComponentsInChildren(out, includeInactive);
+            if (!root->Destroyed()) root->GetComponentsInChildren(out, includeInactive);
         return out;
     }
     // An active object by name anywhere in the loaded scenes.
@@ -127,8 +124,7 @@ public:
     // use, stepped as a frame hook, destroyed with the world.
     template <class T> T& System()
     {
-        if (T* t = FindSystem<T>())
-            return *t;
+        if (T* t = FindSystem<T>()) return *t;
         auto owned = std::make_unique<T>(*this);
         T& t = *owned;
         m_systems.push_back(std::move(owned));
@@ -139,8 +135,7 @@ public:
     template <class T> T* FindSystem() const
     {
         for (const auto& s : m_systems)
-            if (T* t = dynamic_cast<T*>(s.get()))
-                return t;
+            if (T* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
     }
 
@@ -184,7 +179,8 @@ private:
     void Unregister(SceneObject* o);
     void AddRoot(Scene* s, SceneObject* o);
     std::vector<SceneObject*> CloneTrees(const std::vector<const SceneObject*>& originals);
-    void AttachClone(SceneObject* root, const SceneObject& original, Transform* parent, bool worldPositionStays);
+    void AttachClone(SceneObject* root, const SceneObject& original, Transform* parent,
+                     bool worldPositionStays);
     void SetSceneOfTree(SceneObject* root, Scene* s);
     void RemoveRoot(SceneObject* o);
     void ComponentBecameLive(Component* c);

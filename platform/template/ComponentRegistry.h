@@ -29,7 +29,8 @@ template <class T> struct ComponentRegistrar
 {
     ComponentRegistrar()
     {
-        ComponentRegistry::Get().Register(T::TYPE, []() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
+        ComponentRegistry::Get().Register(
+            T::TYPE, []() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
     }
 };
 } // namespace sq

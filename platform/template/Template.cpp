@@ -18,7 +18,10 @@ ComponentRegistry& ComponentRegistry::Get()
     return registry;
 }
 
-void ComponentRegistry::Register(const std::string& type, Factory factory) { m_factories[type] = factory; }
+void ComponentRegistry::Register(const std::string& type, Factory factory)
+{
+    m_factories[type] = factory;
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) const
 {
@@ -29,10 +32,10 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) co
 void UseSceneFiles(World& world)
 {
     world.SetSceneBuilder(
-        [](World& w, Scene& scene, const std::string& name) {
+        [](World& w, Scene& scene, const std::string& name)
+        {
             const Template* t = w.resources().LoadScene(w, name);
-            if (!t)
-                return false;
+            if (!t) return false;
             t->InstantiateInto(w, scene);
             return true;
         },
@@ -79,10 +82,14 @@ struct LoadContext
 
 [[noreturn]] void Fail(const LoadContext& ctx, const std::string& objectPath, const std::string& what)
 {
-    throw LoadError{ctx.file + ": " + (objectPath.empty() ? std::string("<root>") : objectPath) + ": " + what};
+    throw LoadError{ctx.file + ": " + (objectPath.empty() ? std::string("<root>") : objectPath) + ": " +
+                    what};
 }
 
-bool IsNumber(const json& j) { return j.is_number(); }
+bool IsNumber(const json& j)
+{
+    return j.is_number();
+}
 
 class JsonFieldReader : public FieldVisitor
 {
@@ -96,27 +103,23 @@ public:
     {
         if (const json* j = Get(name))
         {
-            if (!j->is_boolean())
-                Bad(name, "expected true or false");
+            if (!j->is_boolean()) Bad(name, "expected true or false");
             v = j->get<bool>();
         }
     }
     void Value(const char* name, int& v) override
     {
-        if (const json* j = Get(name))
-            v = ReadInt(name, *j);
+        if (const json* j = Get(name)) v = ReadInt(name, *j);
     }
     void Value(const char* name, float& v) override
     {
-        if (const json* j = Get(name))
-            v = ReadFloat(name, *j);
+        if (const json* j = Get(name)) v = ReadFloat(name, *j);
     }
     void Value(const char* name, std::string& v) override
     {
         if (const json* j = Get(name))
         {
-            if (!j->is_string())
-                Bad(name, "expected a string");
+            if (!j->is_string()) Bad(name, "expected a string");
             v = j->get<std::string>();
         }
     }
@@ -130,18 +133,15 @@ public:
     }
     void Value(const char* name, Vector3& v) override
     {
-        if (const json* j = Get(name))
-            v = ReadVec3(name, *j);
+        if (const json* j = Get(name)) v = ReadVec3(name, *j);
     }
     void Value(const char* name, Quaternion& v) override
     {
-        if (const json* j = Get(name))
-            v = Euler(ReadVec3(name, *j));
+        if (const json* j = Get(name)) v = Euler(ReadVec3(name, *j));
     }
     void Value(const char* name, Color& v) override
     {
-        if (const json* j = Get(name))
-            v = ReadColor(name, *j);
+        if (const json* j = Get(name)) v = ReadColor(name, *j);
     }
     void Value(const char* name, std::vector<int>& v) override
     {
@@ -171,8 +171,7 @@ public:
             v.clear();
             for (const auto& e : *j)
             {
-                if (!e.is_string())
-                    Bad(name, "expected an array of strings");
+                if (!e.is_string()) Bad(name, "expected an array of strings");
                 v.push_back(e.get<std::string>());
             }
         }
@@ -189,8 +188,7 @@ public:
     }
     void ObjectRef(const char* name, Ref<SceneObject>& ref) override
     {
-        if (const json* j = Get(name))
-            AddRef(name, *j, true, &ref, {});
+        if (const json* j = Get(name)) AddRef(name, *j, true, &ref, {});
     }
     void ObjectRefList(const char* name, std::vector<Ref<SceneObject>>& refs) override
     {
@@ -204,8 +202,7 @@ public:
     }
     void ComponentRef(const char* name, ComponentRefSlot slot) override
     {
-        if (const json* j = Get(name))
-            AddRef(name, *j, false, nullptr, slot);
+        if (const json* j = Get(name)) AddRef(name, *j, false, nullptr, slot);
     }
     void ComponentRefList(const char* name, ComponentRefListSlot slot) override
     {
@@ -238,14 +235,14 @@ private:
     }
     void RequireArray(const char* name, const json& j) const
     {
-        if (!j.is_array())
-            Bad(name, "expected an array");
+        if (!j.is_array()) Bad(name, "expected an array");
     }
     int ReadInt(const char* name, const json& j) const
     {
         if (j.is_number_integer() || j.is_number_unsigned())
         {
-            if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            if (j.is_number_unsigned() &&
+                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
                 Bad(name, "integer out of range");
             int64_t v = j.get<int64_t>();
             if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
@@ -256,11 +253,9 @@ private:
     }
     float ReadFloat(const char* name, const json& j) const
     {
-        if (!IsNumber(j))
-            Bad(name, "expected a number");
+        if (!IsNumber(j)) Bad(name, "expected a number");
         double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
-            Bad(name, "number out of range");
+        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) Bad(name, "number out of range");
         return static_cast<float>(d);
     }
     std::vector<float> ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
@@ -294,13 +289,13 @@ private:
         auto a = ReadFloats(name, j, 3, 4);
         return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
     }
-    void AddRef(const char* name, const json& j, bool isObject, Ref<SceneObject>* objectRef, ComponentRefSlot slot)
+    void AddRef(const char* name, const json& j, bool isObject, Ref<SceneObject>* objectRef,
+                ComponentRefSlot slot)
     {
-        if (j.is_null())
-            return;
-        if (!j.is_string())
-            Bad(name, "expected an object path");
-        m_ctx.refs.push_back({j.get<std::string>(), m_objectPath + ": " + m_type + "." + name, isObject, objectRef, slot});
+        if (j.is_null()) return;
+        if (!j.is_string()) Bad(name, "expected an object path");
+        m_ctx.refs.push_back(
+            {j.get<std::string>(), m_objectPath + ": " + m_type + "." + name, isObject, objectRef, slot});
     }
 
     LoadContext& m_ctx;
@@ -310,21 +305,18 @@ private:
     std::set<std::string> m_seen;
 };
 
-const std::set<std::string> NODE_KEYS = {"name", "active", "layer", "tag", "position", "rotation",
-                                         "scale", "components", "children", "template"};
+const std::set<std::string> NODE_KEYS = {"name",     "active", "layer",      "tag",      "position",
+                                         "rotation", "scale",  "components", "children", "template"};
 
 void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const std::string& objectPath,
                      bool overrideExisting)
 {
-    if (!list.is_array())
-        Fail(ctx, objectPath, "components: expected an array");
+    if (!list.is_array()) Fail(ctx, objectPath, "components: expected an array");
     for (const auto& entry : list)
     {
-        if (!entry.is_object())
-            Fail(ctx, objectPath, "components: expected an object per component");
+        if (!entry.is_object()) Fail(ctx, objectPath, "components: expected an object per component");
         auto t = entry.find("type");
-        if (t == entry.end() || !t->is_string())
-            Fail(ctx, objectPath, "components: missing \"type\"");
+        if (t == entry.end() || !t->is_string()) Fail(ctx, objectPath, "components: missing \"type\"");
         std::string type = t->get<std::string>();
         Component* target = nullptr;
         if (overrideExisting)
@@ -337,8 +329,7 @@ void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const s
         if (!target)
         {
             std::unique_ptr<Component> c = ComponentRegistry::Get().Create(type);
-            if (!c)
-                Fail(ctx, objectPath, "components: unknown component type \"" + type + "\"");
+            if (!c) Fail(ctx, objectPath, "components: unknown component type \"" + type + "\"");
             target = o->AddComponent(std::move(c));
         }
         JsonFieldReader reader(ctx, entry, objectPath, type);
@@ -350,16 +341,14 @@ void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const s
 void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const std::string& objectPath)
 {
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!NODE_KEYS.count(it.key()))
-            Fail(ctx, objectPath, it.key() + ": unknown key");
+        if (!NODE_KEYS.count(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
     // The basics reuse the field reader so their errors read the same way.
     JsonFieldReader reader(ctx, node, objectPath, "object");
     bool active = o->ActiveSelf();
     reader.Value("active", active);
     o->SetActive(active);
     reader.Value("layer", o->layer);
-    if (o->layer < 0 || o->layer > 31)
-        Fail(ctx, objectPath, "object.layer: expected 0 to 31");
+    if (o->layer < 0 || o->layer > 31) Fail(ctx, objectPath, "object.layer: expected 0 to 31");
     reader.Value("tag", o->tag);
     Vector3 p = o->transform.LocalPosition();
     reader.Value("position", p);
@@ -377,13 +366,11 @@ void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const s
 
 SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, const std::string& parentPath)
 {
-    if (!node.is_object())
-        Fail(ctx, parentPath, "children: expected an object per child");
+    if (!node.is_object()) Fail(ctx, parentPath, "children: expected an object per child");
     std::string name = "Object";
     if (auto n = node.find("name"); n != node.end())
     {
-        if (!n->is_string())
-            Fail(ctx, parentPath, "name: expected a string");
+        if (!n->is_string()) Fail(ctx, parentPath, "name: expected a string");
         name = n->get<std::string>();
     }
     SceneObject* o = nullptr;
@@ -391,7 +378,8 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
     if (auto t = node.find("template"); t != node.end())
     {
         if (!t->is_string())
-            Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name, "template: expected a resource path");
+            Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,
+                 "template: expected a resource path");
         std::string sub = t->get<std::string>();
         // Checked first so a missing template is one error line, this one, naming the user.
         if (!ctx.world.resources().Exists(sub, ".json"))
@@ -405,14 +393,11 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
             o = ctx.world.Instantiate(*tpl->Prototype(), &parent->transform, false);
         else
             o = ctx.world.InstantiateRoots({tpl->Prototype()}, ctx.world.PrototypeScene()).front();
-        if (node.contains("name"))
-            o->name = name;
+        if (node.contains("name")) o->name = name;
         objectPath = parentPath.empty() ? o->name : parentPath + "/" + o->name;
-        if (!parent)
-            ctx.created.push_back(o);
+        if (!parent) ctx.created.push_back(o);
         ApplyNodeBasics(ctx, o, node, objectPath);
-        if (auto c = node.find("components"); c != node.end())
-            ApplyComponents(ctx, o, *c, objectPath, true);
+        if (auto c = node.find("components"); c != node.end()) ApplyComponents(ctx, o, *c, objectPath, true);
     }
     else
     {
@@ -428,13 +413,11 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
         }
         objectPath = parentPath.empty() ? name : parentPath + "/" + name;
         ApplyNodeBasics(ctx, o, node, objectPath);
-        if (auto c = node.find("components"); c != node.end())
-            ApplyComponents(ctx, o, *c, objectPath, false);
+        if (auto c = node.find("components"); c != node.end()) ApplyComponents(ctx, o, *c, objectPath, false);
     }
     if (auto ch = node.find("children"); ch != node.end())
     {
-        if (!ch->is_array())
-            Fail(ctx, objectPath, "children: expected an array");
+        if (!ch->is_array()) Fail(ctx, objectPath, "children: expected an array");
         for (const auto& child : *ch)
             BuildNode(ctx, child, o, objectPath);
     }
@@ -446,8 +429,7 @@ SceneObject* ResolvePath(const LoadContext& ctx, const std::string& path)
     if (!ctx.sceneFile)
     {
         SceneObject* root = ctx.tops.front();
-        if (path.empty() || path == ".")
-            return root;
+        if (path.empty() || path == ".") return root;
         Transform* t = root->transform.Find(path);
         return t ? t->Owner() : nullptr;
     }
@@ -456,10 +438,8 @@ SceneObject* ResolvePath(const LoadContext& ctx, const std::string& path)
     for (SceneObject* top : ctx.tops)
         if (top->name == first)
         {
-            if (slash == std::string::npos)
-                return top;
-            if (Transform* t = top->transform.Find(path.substr(slash + 1)))
-                return t->Owner();
+            if (slash == std::string::npos) return top;
+            if (Transform* t = top->transform.Find(path.substr(slash + 1))) return t->Owner();
         }
     return nullptr;
 }
@@ -480,8 +460,7 @@ std::unique_ptr<Template> TemplateLoader::Load(World& world, const std::string& 
         }
         else
         {
-            if (!doc.is_object())
-                Fail(ctx, "", "expected an object at the top");
+            if (!doc.is_object()) Fail(ctx, "", "expected an object at the top");
             ctx.tops.push_back(BuildNode(ctx, doc, nullptr, ""));
         }
         // Reference paths are relative to the top of the file; in a template the root's own name
@@ -489,8 +468,7 @@ std::unique_ptr<Template> TemplateLoader::Load(World& world, const std::string& 
         for (auto& r : ctx.refs)
         {
             SceneObject* target = ResolvePath(ctx, r.path);
-            if (!target)
-                throw LoadError{file + ": " + r.where + ": no object at \"" + r.path + "\""};
+            if (!target) throw LoadError{file + ": " + r.where + ": no object at \"" + r.path + "\""};
             if (r.isObject)
                 r.objectRef->Reset(target);
             else
@@ -503,7 +481,8 @@ std::unique_ptr<Template> TemplateLoader::Load(World& world, const std::string& 
                         break;
                     }
                 if (!ok)
-                    throw LoadError{file + ": " + r.where + ": \"" + r.path + "\" has no component of the field's type"};
+                    throw LoadError{file + ": " + r.where + ": \"" + r.path +
+                                    "\" has no component of the field's type"};
             }
         }
     }

@@ -14,9 +14,8 @@
 // first name is a root); a component reference finds the field's type on that object.
 // A scene file is { "objects": [ node, ... ] }.
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,10 @@ class Transform;
 class Template
 {
 public:
-    Template(std::string path, std::vector<SceneObject*> roots) : m_path(std::move(path)), m_roots(std::move(roots)) {}
+    Template(std::string path, std::vector<SceneObject*> roots)
+        : m_path(std::move(path)), m_roots(std::move(roots))
+    {
+    }
     const std::string& Path() const { return m_path; }
     // The original of a single-root template.
     SceneObject* Prototype() const { return m_roots.empty() ? nullptr : m_roots.front(); }

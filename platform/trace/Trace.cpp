@@ -28,8 +28,7 @@ void Trace::CloseFile()
 
 void Trace::Emit(std::string_view kind, const OrderedJson& fields)
 {
-    if (!Active())
-        return;
+    if (!Active()) return;
     OrderedJson event = OrderedJson::object();
     event["f"] = m_frame;
     event["kind"] = kind;
@@ -57,9 +56,9 @@ int Trace::AddListener(Listener listener)
 
 void Trace::RemoveListener(int id)
 {
-    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
-                                     [id](const auto& p) { return p.first == id; }),
-                      m_listeners.end());
+    m_listeners.erase(
+        std::remove_if(m_listeners.begin(), m_listeners.end(), [id](const auto& p) { return p.first == id; }),
+        m_listeners.end());
 }
 
 TraceCapture::TraceCapture()
@@ -67,14 +66,16 @@ TraceCapture::TraceCapture()
     m_id = Trace::Get().AddListener([this](const OrderedJson& e) { m_events.push_back(e); });
 }
 
-TraceCapture::~TraceCapture() { Trace::Get().RemoveListener(m_id); }
+TraceCapture::~TraceCapture()
+{
+    Trace::Get().RemoveListener(m_id);
+}
 
 std::vector<OrderedJson> TraceCapture::OfKind(std::string_view kind) const
 {
     std::vector<OrderedJson> out;
     for (const auto& e : m_events)
-        if (e["kind"] == kind)
-            out.push_back(e);
+        if (e["kind"] == kind) out.push_back(e);
     return out;
 }
 } // namespace sq

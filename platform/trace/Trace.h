@@ -2,10 +2,9 @@
 // The trace: one JSON object per line for every observable event, each stamped with the frame
 // number "f" and its kind. Tests subscribe in memory; `--trace FILE` writes the lines to a file.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,14 +1,13 @@
 // The executable as tools and players use it: command line, summary line, trace and data dir.
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <array>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -54,8 +53,9 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& file)
 
 struct TempDir
 {
-    fs::path path = fs::temp_directory_path() / ("sq_run_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path =
+        fs::temp_directory_path() / ("sq_run_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
 };
@@ -65,7 +65,8 @@ TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 {
     TempDir dir;
     fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " + trace.string());
+    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " +
+                             trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
     EXPECT_EQ(summary["frames"], 120);
@@ -81,8 +82,8 @@ TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 
 TEST(HeadlessRun, BadArgumentsGiveOneLineAndStatusTwo)
 {
-    for (const char* args : {"run --headless --no-such-flag", "run --headless --frames abc", "run --bot nobody",
-                             "run --ads maybe", "play --size 12", "frobnicate"})
+    for (const char* args : {"run --headless --no-such-flag", "run --headless --frames abc",
+                             "run --bot nobody", "run --ads maybe", "play --size 12", "frobnicate"})
     {
         Result r = RunSquishlane(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -102,8 +103,8 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
 {
     TempDir dir;
     fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.path.string() + " --trace " +
-                             trace.string());
+    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.path.string() +
+                             " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
     ASSERT_TRUE(summary["outcome"] == "win" || summary["outcome"] == "lose") << r.out;
@@ -122,8 +123,7 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
     bool storeWrite = false;
     for (const auto& e : ReadTrace(trace))
     {
-        if (next < expected.size() && expected[next](e))
-            ++next;
+        if (next < expected.size() && expected[next](e)) ++next;
         storeWrite = storeWrite || (e["kind"] == "store" && e["key"] == "user.dat");
     }
     EXPECT_EQ(next, expected.size()) << "stopped before expected event " << next;
@@ -133,7 +133,8 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
     ASSERT_TRUE(fs::exists(db));
     if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0)
     {
-        std::string cmd = "sqlite3 " + db.string() + " \"select count(*) from settings where key='user.dat'\"";
+        std::string cmd =
+            "sqlite3 " + db.string() + " \"select count(*) from settings where key='user.dat'\"";
         FILE* pipe = popen(cmd.c_str(), "r");
         char buf[64] = {};
         ASSERT_NE(fgets(buf, sizeof(buf), pipe), nullptr);
@@ -163,8 +164,9 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
     {
         std::ofstream(assets / "Levels" / "Level1.json") << c.level;
         std::string cmdEnv = "SQ_ASSETS_DIR=" + assets.string() + " " + std::string(SQ_SQUISHLANE_EXE) +
-                             " run --headless --level 1 --frames 600 --data-dir " + (dir.path / "data").string() +
-                             " >/dev/null 2>" + (dir.path / "err.txt").string();
+                             " run --headless --level 1 --frames 600 --data-dir " +
+                             (dir.path / "data").string() + " >/dev/null 2>" +
+                             (dir.path / "err.txt").string();
         int raw = std::system(cmdEnv.c_str());
         EXPECT_EQ(WEXITSTATUS(raw), 1) << c.level;
         std::ifstream e(dir.path / "err.txt");

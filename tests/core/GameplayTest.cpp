@@ -1,9 +1,8 @@
 #include "core/Gameplay.h"
+
 #include "core/RunReport.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
-#include "player/Blob.h"
-#include "player/Character.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/resources/Resources.h"
@@ -14,6 +13,8 @@
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
+#include "player/Blob.h"
+#include "player/Character.h"
 #include "profile/Profile.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,8 @@ TEST_F(GameplayFixture, UnregisteredStateRaisesAndChangesNothing)
         }
         catch (const StateError& e)
         {
-            EXPECT_EQ(std::string(e.what()), "State " + Gameplay::StateName(s) + " selectionMode exist in state stack");
+            EXPECT_EQ(std::string(e.what()),
+                      "State " + Gameplay::StateName(s) + " selectionMode exist in state stack");
         }
         EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Init);
     }
@@ -169,7 +171,8 @@ TEST_F(GameplayFixture, KeyDisplayShowsOwnedKeysAndPopsTheNewest)
         Frames(1);
         for (int i = 1; i <= 3; ++i)
         {
-            EXPECT_EQ(slots.GetChild(i)->GetChild(0)->Owner()->ActiveSelf(), i <= k) << "k=" << k << " slot " << i;
+            EXPECT_EQ(slots.GetChild(i)->GetChild(0)->Owner()->ActiveSelf(), i <= k)
+                << "k=" << k << " slot " << i;
             EXPECT_EQ(slots.GetChild(i)->LocalScale().x < 1.0f, i == k) << "k=" << k << " slot " << i;
         }
         Frames(60 * 5);

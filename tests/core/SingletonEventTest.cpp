@@ -5,10 +5,9 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace sq;
 
@@ -30,7 +29,8 @@ struct Listener : ComponentT<Listener>
     void RemoveSelf(GameEvent, Component*, const std::any&)
     {
         log->push_back(id);
-        EventManager::Instance()->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(this, &Listener::RemoveSelf));
+        EventManager::Instance()->RemoveEvent(GameEvent::OnCoinChange,
+                                              OnEvent::Bind(this, &Listener::RemoveSelf));
     }
 };
 
@@ -106,7 +106,8 @@ TEST_F(CoreFixture, ListenersAddTwiceRemoveOnceAndRemoveWholeEvent)
     EXPECT_EQ(log, (std::vector<std::string>{"a", "a"}));
     log.clear();
     bus->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(a, &Listener::OnCoin));
-    bus->RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(b, &Listener::OnCoin)); // not registered: no effect
+    bus->RemoveEvent(GameEvent::OnCoinChange,
+                     OnEvent::Bind(b, &Listener::OnCoin)); // not registered: no effect
     bus->PostNotification(GameEvent::OnCoinChange, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"a"}));
     log.clear();

@@ -147,12 +147,12 @@ TEST(SafeJson, ParseOrderedObjectAcceptsOnlyAnObject)
         std::string text;
         const char* errorPart;
     };
-    for (const NotObjectCase& c : {NotObjectCase{"[1,2]", "expected an object, got array"},
-                                   NotObjectCase{"\"user\"", "expected an object, got string"},
-                                   NotObjectCase{"42", "expected an object, got number"},
-                                   NotObjectCase{"null", "expected an object, got null"},
-                                   NotObjectCase{R"({"a":1)", "end of input"},
-                                   NotObjectCase{std::string("{}\0", 3), "NUL byte"}})
+    for (const NotObjectCase& c :
+         {NotObjectCase{"[1,2]", "expected an object, got array"},
+          NotObjectCase{"\"user\"", "expected an object, got string"},
+          NotObjectCase{"42", "expected an object, got number"},
+          NotObjectCase{"null", "expected an object, got null"}, NotObjectCase{R"({"a":1)", "end of input"},
+          NotObjectCase{std::string("{}\0", 3), "NUL byte"}})
     {
         error.clear();
         EXPECT_FALSE(SafeJson::ParseOrderedObject(c.text, &error)) << c.text;

@@ -14,11 +14,20 @@ class Counting : public ComponentT<Counting>
 {
 public:
     static constexpr const char* TYPE = "Counting";
-    Counting() { UseUpdate(); UseFixedUpdate(); UseLateUpdate(); }
+    Counting()
+    {
+        UseUpdate();
+        UseFixedUpdate();
+        UseLateUpdate();
+    }
     std::string tagName = "c";
     int updates = 0, fixedUpdates = 0, triggers = 0;
     Ref<SceneObject> other;
-    void Fields(FieldVisitor& v) override { v.Field("tagName", tagName); v.Field("other", other); }
+    void Fields(FieldVisitor& v) override
+    {
+        v.Field("tagName", tagName);
+        v.Field("other", other);
+    }
     void Awake() override { g_calls.push_back(tagName + ":Awake"); }
     void OnEnable() override { g_calls.push_back(tagName + ":OnEnable"); }
     void Start() override { g_calls.push_back(tagName + ":Start"); }
@@ -103,7 +112,8 @@ TEST_F(Fixture, RoutinesWaitGameTimeAndDieWithTheirObject)
     SceneObject* o = world.CreateObject("A");
     auto* c = o->AddComponent<Counting>();
     int stage = 0;
-    auto routine = [](int& s) -> Routine {
+    auto routine = [](int& s) -> Routine
+    {
         s = 1;
         co_await WaitSeconds{0.5f};
         s = 2;

@@ -1,14 +1,14 @@
+#include "platform/template/Template.h"
+
 #include "platform/physics/TriggerVolume.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
-#include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace sq;
 
@@ -38,7 +38,8 @@ SQ_REGISTER_COMPONENT(Holder)
 
 struct TemplateFixture : ::testing::Test
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sq_tpl_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("sq_tpl_" + std::to_string(::getpid()));
     World world;
     TemplateFixture()
     {
@@ -91,12 +92,14 @@ TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
         const char* text;
         const char* expect;
     } cases[] = {
-        {R"({"name":"T", "components":[{"type":"Holder","speed":"fast"}]})", "T: Holder.speed: expected a number"},
+        {R"({"name":"T", "components":[{"type":"Holder","speed":"fast"}]})",
+         "T: Holder.speed: expected a number"},
         {R"({"name":"T", "children":[{"name":"C","components":[{"type":"Nope"}]}]})",
          "T/C: components: unknown component type \"Nope\""},
         {R"({"name":"T", "components":[{"type":"Holder","target":"Missing/Thing"}]})",
          "T: Holder.target: no object at \"Missing/Thing\""},
-        {R"({"name":"T", "components":[{"type":"Holder","count":1.5}]})", "T: Holder.count: expected an integer"},
+        {R"({"name":"T", "components":[{"type":"Holder","count":1.5}]})",
+         "T: Holder.count: expected an integer"},
         {R"({"name":"T", "components":[{"type":"Holder","sped":1}]})", "T: Holder.sped: unknown field"},
         {R"({"name":"T", "children":[{"template":"Nowhere"}]})", "template: \"Nowhere\" could not be loaded"},
         {R"({"name":"T", )", "invalid JSON"},
@@ -120,7 +123,8 @@ TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
 
 TEST_F(TemplateFixture, ScenesLoadInALaterFrameAndUnloadByName)
 {
-    Write("Scenes/Level", R"({"objects":[{"name":"A","components":[{"type":"Holder","target":"B"}]},{"name":"B"}]})");
+    Write("Scenes/Level",
+          R"({"objects":[{"name":"A","components":[{"type":"Holder","target":"B"}]},{"name":"B"}]})");
     UseSceneFiles(world);
     TraceCapture capture;
     world.LoadScene("Level", LoadSceneMode::Additive);

@@ -9,9 +9,8 @@
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/trace/Trace.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +53,7 @@ protected:
         SingletonRegistry::ResetAll();
         world = std::make_unique<sq::World>();
         world->MakeCurrent();
-        if (!assetsRoot.empty())
-            world->resources().SetRoot(assetsRoot);
+        if (!assetsRoot.empty()) world->resources().SetRoot(assetsRoot);
         world->CreateScene("Gameplay");
     }
     void Frame() { world->Frame(1.0f / 60.0f); }
@@ -65,16 +63,14 @@ protected:
     {
         size_t n = 0;
         for (const auto& e : capture.OfKind("store"))
-            if (e.value("key", "") == key)
-                ++n;
+            if (e.value("key", "") == key) ++n;
         return n;
     }
     static std::vector<std::string> Logs(const sq::TraceCapture& capture, const std::string& level)
     {
         std::vector<std::string> out;
         for (const auto& e : capture.OfKind("log"))
-            if (e.value("level", "") == level)
-                out.push_back(e.value("msg", ""));
+            if (e.value("level", "") == level) out.push_back(e.value("msg", ""));
         return out;
     }
 };

@@ -1,8 +1,9 @@
 // The profile over the settings store: loading, the coalesced per-frame write, pause and quit,
 // events, failed writes, and the maintenance reset. UserSettings at the end.
 
-#include "core/EventManager.h"
 #include "profile/Profile.h"
+
+#include "core/EventManager.h"
 #include "profile/ShopManager.h"
 #include "profile/UserSettings.h"
 #include "tests/platform/ScratchDir.h"
@@ -122,7 +123,8 @@ TEST_F(ProfileTest, SettingCoinsPostsOnCoinChangeEveryTime)
 {
     Profile* p = Profile::Instance();
     auto* counter = world->CreateObject("Counter")->AddComponent<CoinCounter>();
-    EventManager::Instance()->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(counter, &CoinCounter::OnCoin));
+    EventManager::Instance()->AddListener(GameEvent::OnCoinChange,
+                                          OnEvent::Bind(counter, &CoinCounter::OnCoin));
     p->SetCoins(p->Coins());
     EXPECT_EQ(counter->calls, 1);
     EXPECT_EQ(counter->lastSender, p);

@@ -5,11 +5,10 @@
 #include "profile/UserData.h"
 #include "tests/platform/ScratchDir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,8 +20,7 @@ namespace
 std::optional<UserData> StoredProfile(const std::filesystem::path& dataDir)
 {
     sq::SqliteSettingsStore store(dataDir / "settings.db");
-    if (!store.HasKey("user.dat"))
-        return std::nullopt;
+    if (!store.HasKey("user.dat")) return std::nullopt;
     return UserData::Read(store.GetString("user.dat"));
 }
 
@@ -37,8 +35,7 @@ pid_t Spawn(const std::vector<std::string>& args)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -50,8 +47,7 @@ int WaitFor(pid_t pid, std::chrono::seconds limit)
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -63,7 +59,8 @@ int WaitFor(pid_t pid, std::chrono::seconds limit)
 TEST(QuitWrite, TheEndOfAHeadlessRunSavesTheProfile)
 {
     ScratchDir dir;
-    pid_t pid = Spawn({SQ_SQUISHLANE_EXE, "run", "--headless", "--frames", "20", "--data-dir", dir.Path().string()});
+    pid_t pid =
+        Spawn({SQ_SQUISHLANE_EXE, "run", "--headless", "--frames", "20", "--data-dir", dir.Path().string()});
     ASSERT_GT(pid, 0);
     ASSERT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0);
     auto stored = StoredProfile(dir.Path());
@@ -95,4 +92,5 @@ TEST_P(QuitSignal, SavesTheProfile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+                         [](const auto& info)
+                         { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });

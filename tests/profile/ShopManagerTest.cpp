@@ -1,9 +1,10 @@
 // The skin catalogue and the shop record: first start, unlocks, the skin in progress, the random
 // reward, the stored form and damaged records.
 
+#include "profile/ShopManager.h"
+
 #include "platform/core/Random.h"
 #include "profile/Profile.h"
-#include "profile/ShopManager.h"
 #include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
 
@@ -184,12 +185,14 @@ TEST_F(ShopManagerTest, AnUnreadableRecordGivesAnEmptyOneSilentlyAndStaysUntilTh
     Frame();
     EXPECT_EQ(store.GetString("shop_save"), "[\"Default\"]");
     shop->Unlock("A", true);
-    EXPECT_EQ(store.GetString("shop_save"), R"({"owned":["A"],"newUnlocks":[],"rvLocks":[],"currentSkin":"A"})");
+    EXPECT_EQ(store.GetString("shop_save"),
+              R"({"owned":["A"],"newUnlocks":[],"rvLocks":[],"currentSkin":"A"})");
 }
 
 TEST_F(ShopManagerTest, APartlyDamagedRecordKeepsWhatItCan)
 {
-    store.SetString("shop_save", R"({"currentSkin":"B","junk":1,"newUnlocks":"C","owned":["Default",7,"B"]})");
+    store.SetString("shop_save",
+                    R"({"currentSkin":"B","junk":1,"newUnlocks":"C","owned":["Default",7,"B"]})");
     TraceCapture capture;
     ShopManager* shop = StartWith(FIVE);
     EXPECT_EQ(shop->Record().owned, (std::vector<std::string>{"Default", "B"}));
@@ -241,7 +244,8 @@ TEST_P(ShopDataReadTest, RefusesABadCatalogueNamingTheField)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShopDataReadTest,
     ::testing::Values(CatalogueCase{"NotAnObject", "[]", "expected an object"},
-                      CatalogueCase{"NoList", "{}", "skinList"}, CatalogueCase{"EmptyList", R"({"skinList":[]})", "skinList"},
+                      CatalogueCase{"NoList", "{}", "skinList"},
+                      CatalogueCase{"EmptyList", R"({"skinList":[]})", "skinList"},
                       CatalogueCase{"NotAList", R"({"skinList":"Default"})", "skinList"},
                       CatalogueCase{"NotAString", R"({"skinList":["Default",3]})", "skinList[1]"},
                       CatalogueCase{"PathInId", R"({"skinList":["Default","../x"]})", "skinList[1]"},

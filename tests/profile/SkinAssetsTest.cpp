@@ -18,7 +18,10 @@ namespace
 {
 using SkinAssetsTest = ProfileFixture;
 
-std::string SkinPreviewExe() { return (std::filesystem::path(SQ_SQUISHLANE_EXE).parent_path() / "skinpreview").string(); }
+std::string SkinPreviewExe()
+{
+    return (std::filesystem::path(SQ_SQUISHLANE_EXE).parent_path() / "skinpreview").string();
+}
 
 int RunTool(const std::string& command)
 {
@@ -91,8 +94,7 @@ TEST_F(SkinAssetsTest, ThePreviewsAreWhatTheToolRendersFromTheTemplates)
         // Exact on this machine; the tolerance only absorbs another compiler's last-bit rounding.
         size_t off = 0;
         for (size_t i = 0; i < fresh->rgba.size(); ++i)
-            if (std::abs(int(fresh->rgba[i]) - int(committed->rgba[i])) > 2)
-                ++off;
+            if (std::abs(int(fresh->rgba[i]) - int(committed->rgba[i])) > 2) ++off;
         EXPECT_LE(off, fresh->rgba.size() / 1000) << "rerun skinpreview and commit the pictures";
     }
 }

@@ -3,9 +3,8 @@
 
 #include "profile/UserData.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace
@@ -39,9 +38,10 @@ TEST(UserData, IsWrittenCompactlyWithTheTenKeysInOrder)
     d.skinProgress = 1.0f / 6.0f;
     d.unlockSkinIndex = 2;
     d.keyAmount = 1;
-    EXPECT_EQ(d.Write(), R"({"vip":true,"firstOpen":false,"rateShowed":false,"coins":460,"level":3,)"
-                         R"("currentSkin":"Default","ownedSkins":["Default","Frog"],"skinProgress":0.16666667,)"
-                         R"("unlockSkinIndex":2,"keyAmount":1})");
+    EXPECT_EQ(d.Write(),
+              R"({"vip":true,"firstOpen":false,"rateShowed":false,"coins":460,"level":3,)"
+              R"("currentSkin":"Default","ownedSkins":["Default","Frog"],"skinProgress":0.16666667,)"
+              R"("unlockSkinIndex":2,"keyAmount":1})");
     EXPECT_EQ(UserData::Read(d.Write()), d);
 }
 
@@ -94,24 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"MissingKeys", R"({"coins":900,"level":12})", With([](UserData&) {}), 0},
         PartialCase{"NullMember", R"({"coins":900,"level":12,"vip":null})", With([](UserData&) {}), 0},
         PartialCase{"HugeNumber", R"({"coins":1e300,"level":12})", With([](UserData& d) { d.coins = 0; }), 1},
-        PartialCase{"PastInt32", R"({"coins":900,"level":2147483648})", With([](UserData& d) { d.level = 1; }), 1},
+        PartialCase{"PastInt32", R"({"coins":900,"level":2147483648})",
+                    With([](UserData& d) { d.level = 1; }), 1},
         PartialCase{"StringForNumber", R"({"coins":"900","level":12,"keyAmount":3})",
-                    With([](UserData& d) {
-                        d.coins = 0;
-                        d.keyAmount = 3;
-                    }),
+                    With(
+                        [](UserData& d)
+                        {
+                            d.coins = 0;
+                            d.keyAmount = 3;
+                        }),
                     1},
-        PartialCase{"FractionForInt", R"({"coins":900.5,"level":12})", With([](UserData& d) { d.coins = 0; }), 1},
+        PartialCase{"FractionForInt", R"({"coins":900.5,"level":12})", With([](UserData& d) { d.coins = 0; }),
+                    1},
         PartialCase{"WholeFloatForInt", R"({"coins":9e2,"level":12})", With([](UserData&) {}), 0},
         PartialCase{"NumberForBool", R"({"coins":900,"level":12,"vip":1})", With([](UserData&) {}), 1},
-        PartialCase{"ProgressOutOfRange", R"({"coins":900,"level":12,"skinProgress":7})", With([](UserData&) {}),
-                    1},
+        PartialCase{"ProgressOutOfRange", R"({"coins":900,"level":12,"skinProgress":7})",
+                    With([](UserData&) {}), 1},
         PartialCase{"NegativeCount", R"({"coins":900,"level":12,"keyAmount":-1,"unlockSkinIndex":-3})",
                     With([](UserData&) {}), 2},
-        PartialCase{"SkinListNotAList", R"({"coins":900,"level":12,"ownedSkins":"Frog"})", With([](UserData&) {}),
-                    1},
-        PartialCase{"SkinListWithBadEntries", R"({"coins":900,"level":12,"ownedSkins":["Frog",3,null,"Cat"]})",
-                    With([](UserData& d) { d.ownedSkins = {"Frog", "Cat"}; }), 2},
+        PartialCase{"SkinListNotAList", R"({"coins":900,"level":12,"ownedSkins":"Frog"})",
+                    With([](UserData&) {}), 1},
+        PartialCase{"SkinListWithBadEntries",
+                    R"({"coins":900,"level":12,"ownedSkins":["Frog",3,null,"Cat"]})",
+                    With(
+                        [](UserData& d) {
+                            d.ownedSkins = {"Frog", "Cat"};
+                        }),
+                    2},
         PartialCase{"ObjectForString", R"({"coins":900,"level":12,"currentSkin":{"id":"Frog"}})",
                     With([](UserData&) {}), 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -121,9 +130,10 @@ TEST(UserData, TextThatIsNotARecordGivesNothing)
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     const std::string deepInside = R"({"coins":5,"x":)" + std::string(3000, '{') + "}";
     for (const std::string& text :
-         {std::string(""), std::string("not json"), std::string("[1,2]"), std::string("\"user\""), std::string("42"),
-          std::string("null"), std::string(R"({"coins":5)"), std::string("{\"currentSkin\":\"\xff\"}"),
-          std::string("{\"coins\":5}\0garbage", 20), deep, deepInside, std::string(2 << 20, ' ')})
+         {std::string(""), std::string("not json"), std::string("[1,2]"), std::string("\"user\""),
+          std::string("42"), std::string("null"), std::string(R"({"coins":5)"),
+          std::string("{\"currentSkin\":\"\xff\"}"), std::string("{\"coins\":5}\0garbage", 20), deep,
+          deepInside, std::string(2 << 20, ' ')})
     {
         std::string error;
         EXPECT_FALSE(UserData::Read(text, nullptr, &error)) << text.substr(0, 40);

@@ -2,11 +2,11 @@
 // channel, the reward dialog, interstitial pacing, and the settings choice at start-up.
 
 #include "platform/resources/Resources.h"
-#include "profile/Profile.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
+#include "profile/Profile.h"
 #include "services/AdEmpty.h"
 #include "services/AdvertisingSystem.h"
 #include "services/CountryLookup.h"

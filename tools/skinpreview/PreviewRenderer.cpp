@@ -24,9 +24,9 @@ const glm::dvec3 LIGHT_DIR = glm::normalize(glm::dvec3(-0.45, 0.85, 0.6));
 
 bool ShapeOf(const std::string& name, Shape& shape)
 {
-    static const std::pair<const char*, Shape> SHAPES[] = {{"sphere", Shape::Sphere},     {"cube", Shape::Cube},
-                                                           {"cylinder", Shape::Cylinder}, {"capsule", Shape::Capsule},
-                                                           {"cone", Shape::Cone},         {"torus", Shape::Torus}};
+    static const std::pair<const char*, Shape> SHAPES[] = {
+        {"sphere", Shape::Sphere},   {"cube", Shape::Cube}, {"cylinder", Shape::Cylinder},
+        {"capsule", Shape::Capsule}, {"cone", Shape::Cone}, {"torus", Shape::Torus}};
     for (const auto& [n, s] : SHAPES)
         if (name == n)
         {
@@ -72,44 +72,39 @@ void SphereAt(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& c, dou
     glm::dvec3 oc = o - c;
     double a = glm::dot(d, d), b = 2.0 * glm::dot(oc, d), k = glm::dot(oc, oc) - r * r;
     double disc = b * b - 4.0 * a * k;
-    if (disc < 0.0)
-        return;
+    if (disc < 0.0) return;
     double s = std::sqrt(disc);
     for (double t : {(-b - s) / (2.0 * a), (-b + s) / (2.0 * a)})
     {
         glm::dvec3 p = o + t * d;
-        if (p.y >= minY && p.y <= maxY)
-            Consider(t, p - c, bestT, bestN);
+        if (p.y >= minY && p.y <= maxY) Consider(t, p - c, bestT, bestN);
     }
 }
 
 // Side of the cylinder of radius r round the y axis between y0 and y1.
-void Tube(const glm::dvec3& o, const glm::dvec3& d, double r, double y0, double y1, double& bestT, glm::dvec3& bestN)
+void Tube(const glm::dvec3& o, const glm::dvec3& d, double r, double y0, double y1, double& bestT,
+          glm::dvec3& bestN)
 {
     double a = d.x * d.x + d.z * d.z;
-    if (a < EPS)
-        return;
+    if (a < EPS) return;
     double b = 2.0 * (o.x * d.x + o.z * d.z), k = o.x * o.x + o.z * o.z - r * r;
     double disc = b * b - 4.0 * a * k;
-    if (disc < 0.0)
-        return;
+    if (disc < 0.0) return;
     double s = std::sqrt(disc);
     for (double t : {(-b - s) / (2.0 * a), (-b + s) / (2.0 * a)})
     {
         glm::dvec3 p = o + t * d;
-        if (p.y >= y0 && p.y <= y1)
-            Consider(t, {p.x, 0.0, p.z}, bestT, bestN);
+        if (p.y >= y0 && p.y <= y1) Consider(t, {p.x, 0.0, p.z}, bestT, bestN);
     }
 }
 
-void Disc(const glm::dvec3& o, const glm::dvec3& d, double r, double y, double ny, double& bestT, glm::dvec3& bestN)
+void Disc(const glm::dvec3& o, const glm::dvec3& d, double r, double y, double ny, double& bestT,
+          glm::dvec3& bestN)
 {
-    if (std::abs(d.y) < EPS)
-        return;
+    if (std::abs(d.y) < EPS) return;
     double t = (y - o.y) / d.y;
     glm::dvec3 p = o + t * d;
-    if (p.x * p.x + p.z * p.z <= r * r)
-        Consider(t, {0.0, ny, 0.0}, bestT, bestN);
+    if (p.x * p.x + p.z * p.z <= r * r) Consider(t, {0.0, ny, 0.0}, bestT, bestN);
 }
 
 bool Slab(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& lo, const glm::dvec3& hi, double& tNear,
@@ -123,8 +118,7 @@ bool Slab(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& lo, const 
     {
         if (std::abs(d[i]) < EPS)
         {
-            if (o[i] < lo[i] || o[i] > hi[i])
-                return false;
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
             continue;
         }
         double t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
@@ -141,8 +135,7 @@ bool Slab(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& lo, const 
             sign = s;
         }
         tFar = std::min(tFar, t1);
-        if (tNear > tFar)
-            return false;
+        if (tNear > tFar) return false;
     }
     return tFar > EPS;
 }
@@ -202,8 +195,7 @@ bool Intersect(Shape shape, const glm::dvec3& o, const glm::dvec3& d, double& t,
                 for (double root : {(-b - s) / (2.0 * a), (-b + s) / (2.0 * a)})
                 {
                     glm::dvec3 p = o + root * d;
-                    if (p.y >= -0.5 && p.y <= 0.5)
-                        Consider(root, {p.x, k * (0.5 - p.y), p.z}, bestT, bestN);
+                    if (p.y >= -0.5 && p.y <= 0.5) Consider(root, {p.x, k * (0.5 - p.y), p.z}, bestT, bestN);
                 }
             }
         }
@@ -214,8 +206,7 @@ bool Intersect(Shape shape, const glm::dvec3& o, const glm::dvec3& d, double& t,
     {
         double tNear, tFar, sign;
         int axis;
-        if (!Slab(o, d, {-0.5, -0.15, -0.5}, {0.5, 0.15, 0.5}, tNear, tFar, axis, sign))
-            break;
+        if (!Slab(o, d, {-0.5, -0.15, -0.5}, {0.5, 0.15, 0.5}, tNear, tFar, axis, sign)) break;
         const double speed = glm::length(d);
         double s = std::max(tNear, 0.0);
         for (int i = 0; i < 256 && s <= tFar; ++i)
@@ -234,8 +225,7 @@ bool Intersect(Shape shape, const glm::dvec3& o, const glm::dvec3& d, double& t,
         break;
     }
     }
-    if (bestT >= 1e30)
-        return false;
+    if (bestT >= 1e30) return false;
     t = bestT;
     n = bestN;
     return true;
@@ -248,10 +238,10 @@ double Smoothstep(double e0, double e1, double x)
 }
 } // namespace
 
-void PreviewRenderer::AddTree(const sq::SceneObject& root, sq::Resources& resources, std::vector<std::string>& skipped)
+void PreviewRenderer::AddTree(const sq::SceneObject& root, sq::Resources& resources,
+                              std::vector<std::string>& skipped)
 {
-    if (!root.ActiveInHierarchy())
-        return;
+    if (!root.ActiveInHierarchy()) return;
     auto* filter = root.GetComponent<sq::MeshFilter>();
     auto* renderer = root.GetComponent<sq::MeshRenderer>();
     if (filter && renderer && renderer->Enabled())
@@ -259,7 +249,8 @@ void PreviewRenderer::AddTree(const sq::SceneObject& root, sq::Resources& resour
         Primitive p;
         p.path = root.Path();
         if (!ShapeOf(filter->shape, p.shape))
-            skipped.push_back(p.path + " (" + (filter->shape.empty() ? "a procedural mesh" : filter->shape) + ")");
+            skipped.push_back(p.path + " (" + (filter->shape.empty() ? "a procedural mesh" : filter->shape) +
+                              ")");
         else
         {
             sq::Color c = renderer->color;
@@ -271,8 +262,9 @@ void PreviewRenderer::AddTree(const sq::SceneObject& root, sq::Resources& resour
             p.worldToLocal = glm::inverse(localToWorld);
             p.normalToWorld = glm::transpose(glm::dmat3(p.worldToLocal));
             p.boundCenter = glm::dvec3(localToWorld[3]);
-            double stretch = std::max({glm::length(glm::dvec3(localToWorld[0])), glm::length(glm::dvec3(localToWorld[1])),
-                                       glm::length(glm::dvec3(localToWorld[2]))});
+            double stretch =
+                std::max({glm::length(glm::dvec3(localToWorld[0])), glm::length(glm::dvec3(localToWorld[1])),
+                          glm::length(glm::dvec3(localToWorld[2]))});
             p.boundRadius = LocalRadius(p.shape) * stretch;
             m_primitives.push_back(p);
         }
@@ -281,7 +273,8 @@ void PreviewRenderer::AddTree(const sq::SceneObject& root, sq::Resources& resour
         AddTree(*child->Owner(), resources, skipped);
 }
 
-bool PreviewRenderer::Trace(const glm::dvec3& origin, const glm::dvec3& direction, Hit& hit, double maxT) const
+bool PreviewRenderer::Trace(const glm::dvec3& origin, const glm::dvec3& direction, Hit& hit,
+                            double maxT) const
 {
     bool any = false;
     hit.t = maxT;
@@ -291,10 +284,8 @@ bool PreviewRenderer::Trace(const glm::dvec3& origin, const glm::dvec3& directio
         glm::dvec3 oc = origin - p.boundCenter;
         double b = glm::dot(oc, direction);
         double c = glm::dot(oc, oc) - p.boundRadius * p.boundRadius;
-        if (c > 0.0 && b > 0.0)
-            continue;
-        if (b * b - c < 0.0)
-            continue;
+        if (c > 0.0 && b > 0.0) continue;
+        if (b * b - c < 0.0) continue;
         glm::dvec3 o = glm::dvec3(p.worldToLocal * glm::dvec4(origin, 1.0));
         glm::dvec3 d = glm::dmat3(p.worldToLocal) * direction;
         double t;
@@ -316,16 +307,17 @@ glm::dvec4 PreviewRenderer::Sample(const glm::dvec3& origin, const glm::dvec3& d
     if (Trace(origin, direction, hit, 1e30))
     {
         glm::dvec3 n = hit.normal;
-        if (glm::dot(n, direction) > 0.0)
-            n = -n;
+        if (glm::dot(n, direction) > 0.0) n = -n;
         glm::dvec3 p = origin + hit.t * direction;
         Hit blocker;
         bool lit = !Trace(p + n * 1e-5, LIGHT_DIR, blocker, 1e30);
         double diffuse = std::max(glm::dot(n, LIGHT_DIR), 0.0) * (lit ? 1.0 : 0.25);
         glm::dvec3 view = -direction;
-        double specular = lit ? std::pow(std::max(glm::dot(n, glm::normalize(LIGHT_DIR + view)), 0.0), 40.0) : 0.0;
+        double specular =
+            lit ? std::pow(std::max(glm::dot(n, glm::normalize(LIGHT_DIR + view)), 0.0), 40.0) : 0.0;
         double rim = std::pow(1.0 - std::max(glm::dot(n, view), 0.0), 3.0);
-        glm::dvec3 c = hit.primitive->color * (0.42 + 0.62 * diffuse) + glm::dvec3(0.3 * specular + 0.12 * rim);
+        glm::dvec3 c =
+            hit.primitive->color * (0.42 + 0.62 * diffuse) + glm::dvec3(0.3 * specular + 0.12 * rim);
         return {glm::clamp(c, 0.0, 1.0), 1.0};
     }
     // A soft shadow on the ground under the feet.
@@ -335,8 +327,7 @@ glm::dvec4 PreviewRenderer::Sample(const glm::dvec3& origin, const glm::dvec3& d
         glm::dvec3 g = origin + t * direction;
         double r = std::sqrt((g.x / 0.8) * (g.x / 0.8) + (g.z / 0.55) * (g.z / 0.55));
         double a = 0.3 * (1.0 - Smoothstep(0.45, 1.0, r));
-        if (a > 0.0)
-            return {0.0, 0.0, 0.0, a};
+        if (a > 0.0) return {0.0, 0.0, 0.0, a};
     }
     return {0.0, 0.0, 0.0, 0.0};
 }
@@ -344,7 +335,8 @@ glm::dvec4 PreviewRenderer::Sample(const glm::dvec3& origin, const glm::dvec3& d
 Image PreviewRenderer::Render(int size, int threads) const
 {
     const double yaw = glm::radians(YAW_DEG), pitch = glm::radians(PITCH_DEG);
-    const glm::dvec3 toCamera{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    const glm::dvec3 toCamera{std::sin(yaw) * std::cos(pitch), std::sin(pitch),
+                              std::cos(yaw) * std::cos(pitch)};
     const glm::dvec3 forward = -toCamera;
     // Left-handed: the screen's right is up × forward.
     const glm::dvec3 right = glm::normalize(glm::cross(glm::dvec3(0, 1, 0), forward));
@@ -354,7 +346,8 @@ Image PreviewRenderer::Render(int size, int threads) const
     Image image;
     image.width = image.height = size;
     image.rgba.assign(size_t(size) * size_t(size) * 4, 0);
-    auto renderRows = [&](int first, int step) {
+    auto renderRows = [&](int first, int step)
+    {
         for (int y = first; y < size; y += step)
             for (int x = 0; x < size; ++x)
             {

@@ -10,9 +10,8 @@
 
 #include "platform/math/Math.h"
 
-#include <glm/glm.hpp>
-
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 

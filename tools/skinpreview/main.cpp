@@ -2,21 +2,19 @@
 // model template ("Skins/<id>") into Skins/Preview/<id>.png. The pictures depend only on the
 // templates and this code, so the committed previews can be rebuilt and checked.
 
-#include "tools/skinpreview/PreviewRenderer.h"
-
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 #include "profile/ShopData.h"
+#include "tools/skinpreview/PreviewRenderer.h"
 
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <fmt/format.h>
+#include <stb_image_write.h>
 #include <system_error>
 #include <thread>
 
@@ -49,11 +47,9 @@ int main(int argc, char** argv)
 
     sq::World world;
     world.MakeCurrent();
-    if (!assets.empty())
-        world.resources().SetRoot(assets);
+    if (!assets.empty()) world.resources().SetRoot(assets);
     const std::filesystem::path root = world.resources().Root();
-    if (outDir.empty())
-        outDir = (root / "Skins" / "Preview").string();
+    if (outDir.empty()) outDir = (root / "Skins" / "Preview").string();
 
     const ShopData* catalogue = world.resources().LoadAsset<ShopData>("ShopData");
     if (!catalogue)
@@ -62,7 +58,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const std::string& id : only)
-        if (std::find(catalogue->skinList.begin(), catalogue->skinList.end(), id) == catalogue->skinList.end())
+        if (std::find(catalogue->skinList.begin(), catalogue->skinList.end(), id) ==
+            catalogue->skinList.end())
         {
             fmt::print(stderr, "skinpreview: '{}' is not in the catalogue\n", id);
             return 2;
@@ -79,8 +76,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (const std::string& id : catalogue->skinList)
     {
-        if (!only.empty() && std::find(only.begin(), only.end(), id) == only.end())
-            continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), id) == only.end()) continue;
         const sq::Template* model = world.resources().LoadTemplate(world, "Skins/" + id);
         if (!model)
         {
