@@ -1,6 +1,5 @@
 #include "app/GameSession.h"
 
-#include "core/RunReport.h"
 #include "core/Singleton.h"
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
@@ -20,6 +19,7 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/UISystem.h"
 #include "profile/Profile.h"
+#include "run/RunReport.h"
 #include "services/CountryLookup.h"
 
 #include <cstdlib>

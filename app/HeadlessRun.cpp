@@ -1,10 +1,10 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
-#include "core/Bot.h"
-#include "core/RunReport.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
+#include "run/Bot.h"
+#include "run/RunReport.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,9 +4,8 @@
 // allocations inside the timed frames are counted by benches/AllocationCounter.h.
 
 #include "benches/AllocationCounter.h"
-#include "core/Gameplay.h"
 #include "core/Singleton.h"
-#include "elements/Element.h"
+#include "level/Element.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/resources/Resources.h"
@@ -15,6 +14,7 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 #include "player/IPlayerCollider.h"
+#include "run/Gameplay.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

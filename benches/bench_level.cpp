@@ -8,9 +8,9 @@
 
 #include "benches/AllocationCounter.h"
 #include "core/GameConst.h"
-#include "elements/Element.h"
-#include "elements/GroupElement.h"
+#include "level/Element.h"
 #include "level/EnvironmentPart.h"
+#include "level/GroupElement.h"
 #include "level/ILevelHost.h"
 #include "level/Level.h"
 #include "level/RoadCreator/GroupPath.h"

@@ -1,6 +1,6 @@
 #include "player/BlobMuscle.h"
 
-#include "elements/Element.h"
+#include "level/Element.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"

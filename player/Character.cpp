@@ -1,6 +1,5 @@
 #include "player/Character.h"
 
-#include "core/SoundManager.h"
 #include "platform/app/Application.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/SceneObject.h"
@@ -8,6 +7,7 @@
 #include "platform/template/ComponentRegistry.h"
 #include "player/Blob.h"
 #include "player/IPlayerHost.h"
+#include "services/SoundManager.h"
 
 using namespace sq;
 

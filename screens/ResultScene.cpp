@@ -1,16 +1,16 @@
 #include "screens/ResultScene.h"
 
 #include "core/EventManager.h"
-#include "core/Gameplay.h"
-#include "core/SoundManager.h"
 #include "platform/routine/Routine.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIText.h"
 #include "profile/Profile.h"
 #include "profile/ShopManager.h"
+#include "screens/IRunHost.h"
 #include "screens/SceneMaster.h"
 #include "services/Ads.h"
+#include "services/SoundManager.h"
 
 #include <algorithm>
 
@@ -50,10 +50,9 @@ void ResultScene::OnEnable()
     if (EventManager* bus = EventManager::Instance())
         bus->AddListener(GameEvent::OnCoinChange, OnEvent::Bind(this, &ResultScene::OnCoinChange));
     ShowBalance();
-    Gameplay* game = Gameplay::Instance;
-    bool finished =
-        game ? game->Finished() || game->States().CurrentStateKey() == Gameplay::GameState::Win : true;
-    if (gemText) gemText->text = game ? std::to_string(game->EarnedGem) : "150";
+    IRunHost* run = IRunHost::Current();
+    bool finished = run ? run->RunWon() : true;
+    if (gemText) gemText->text = run ? std::to_string(run->GemsEarned()) : "150";
     if (winGroup) winGroup->SetActive(finished);
     if (loseGroup) loseGroup->SetActive(!finished);
     // Every result brings the next skin one sixth nearer; six results from 0 reach exactly 1.
@@ -94,7 +93,7 @@ Routine ResultScene::IECollect()
     co_await WaitRealSeconds{0.5f};
     if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && Gameplay::Instance) p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
+    if (p && IRunHost::Current()) p->SetCoins(p->Coins() + IRunHost::Current()->GemsEarned());
     Close();
 }
 
@@ -104,7 +103,7 @@ void ResultScene::OnReplayClicked()
     if (replayButton) replayButton->interactable = false;
     if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && Gameplay::Instance) p->SetCoins(p->Coins() + Gameplay::Instance->EarnedGem);
+    if (p && IRunHost::Current()) p->SetCoins(p->Coins() + IRunHost::Current()->GemsEarned());
     if (SceneMaster* sm = SceneMaster::Instance())
     {
         sm->ReloadScene(SceneID::Gameplay);

@@ -1,9 +1,10 @@
 #include "screens/TapToStart.h"
 
-#include "core/Gameplay.h"
+#include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/ui/UIButton.h"
+#include "screens/IRunHost.h"
 
 SQ_REGISTER_COMPONENT(TapToStart)
 
@@ -18,6 +19,6 @@ void TapToStart::Awake()
     button->onClick.AddListener(
         []
         {
-            if (Gameplay::Instance) Gameplay::Instance->Play();
+            if (IRunHost* run = IRunHost::Current()) run->Play();
         });
 }

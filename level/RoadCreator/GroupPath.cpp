@@ -1,7 +1,7 @@
 #include "level/RoadCreator/GroupPath.h"
 
-#include "elements/Element.h"
-#include "elements/GroupElement.h"
+#include "level/Element.h"
+#include "level/GroupElement.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
 

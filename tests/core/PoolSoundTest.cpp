@@ -1,11 +1,11 @@
 #include "core/CoolPool.h"
 #include "core/SimplePool.h"
-#include "core/SoundManager.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
+#include "services/SoundManager.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "elements/Element.h"
+#include "level/Element.h"
 #include "platform/template/Template.h"
 #include "tests/level/LevelTestKit.h"
 

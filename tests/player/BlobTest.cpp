@@ -4,7 +4,7 @@
 #include "core/CoolPool.h"
 #include "core/GameConst.h"
 #include "core/GameConstanst.h"
-#include "elements/Element.h"
+#include "level/Element.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/render/Renderers.h"

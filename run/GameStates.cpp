@@ -1,16 +1,16 @@
-#include "core/GameStates.h"
+#include "run/GameStates.h"
 
 #include "core/GameConstanst.h"
-#include "core/Gameplay.h"
-#include "core/RunReport.h"
-#include "core/SoundManager.h"
 #include "elements/BonusCoinElement.h"
 #include "level/FogTransition.h"
 #include "player/Blob.h"
 #include "player/Character.h"
 #include "profile/Profile.h"
+#include "run/Gameplay.h"
+#include "run/RunReport.h"
 #include "screens/SceneMaster.h"
 #include "services/Analytics.h"
+#include "services/SoundManager.h"
 #include "services/Taptic.h"
 
 void GameStateBase::Enter(sq::Component* data)

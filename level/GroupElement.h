@@ -2,7 +2,7 @@
 // A container that carries other elements: their distances count from the group's own, so a whole
 // pattern moves along the road by changing one number.
 
-#include "elements/Element.h"
+#include "level/Element.h"
 
 class GroupElement : public sq::ComponentT<GroupElement, Element>
 {

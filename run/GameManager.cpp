@@ -1,4 +1,4 @@
-#include "core/GameManager.h"
+#include "run/GameManager.h"
 
 #include "platform/app/Application.h"
 #include "platform/scene/World.h"

@@ -1,8 +1,8 @@
-#include "core/Bot.h"
+#include "run/Bot.h"
 
-#include "core/Gameplay.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UISystem.h"
+#include "run/Gameplay.h"
 
 void Bot::Step(sq::World& world, sq::InputState& input)
 {

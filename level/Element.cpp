@@ -1,7 +1,7 @@
-#include "elements/Element.h"
+#include "level/Element.h"
 
 #include "core/GameConst.h"
-#include "elements/GroupElement.h"
+#include "level/GroupElement.h"
 #include "level/RoadCreator/GroupPath.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/trace/Trace.h"

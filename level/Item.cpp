@@ -1,4 +1,4 @@
-#include "elements/Item.h"
+#include "level/Item.h"
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"

@@ -2,7 +2,7 @@
 // A placeholder element kind with no behaviour. Set-up and contacts are reported as errors (with
 // the object's path) and otherwise ignored, so a level that still carries one keeps running.
 
-#include "elements/Element.h"
+#include "level/Element.h"
 
 class Item : public sq::ComponentT<Item, Element>
 {

@@ -1,9 +1,6 @@
-#include "core/Gameplay.h"
+#include "run/Gameplay.h"
 
 #include "core/GameConstanst.h"
-#include "core/GameStates.h"
-#include "core/RunReport.h"
-#include "core/SoundManager.h"
 #include "elements/BonusCoinElement.h"
 #include "level/AssetManager.h"
 #include "level/FinishStage.h"
@@ -22,10 +19,13 @@
 #include "player/CameraController.h"
 #include "player/Character.h"
 #include "profile/Profile.h"
+#include "run/GameStates.h"
+#include "run/RunReport.h"
 #include "screens/SceneMaster.h"
 #include "services/AdEmpty.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
+#include "services/SoundManager.h"
 
 #include <cmath>
 
@@ -86,6 +86,7 @@ void Gameplay::Awake()
 {
     Instance = this;
     ILevelHost::SetCurrent(this);
+    IRunHost::SetCurrent(this);
     IPlayerHost::SetCurrent(this);
     if (Analytics* a = Analytics::Instance()) a->Init();
     if (Ads* ads = Ads::Instance()) ads->Init();
@@ -101,6 +102,7 @@ void Gameplay::OnDestroy()
 {
     if (Instance == this) Instance = nullptr;
     ILevelHost::ClearCurrent(this);
+    IRunHost::ClearCurrent(this);
     IPlayerHost::ClearCurrent(this);
 }
 
@@ -122,6 +124,11 @@ bool Gameplay::IsPlaying() const
 float Gameplay::RoadWidth() const
 {
     return level ? level->Width() : LevelPart::WIDTH;
+}
+
+bool Gameplay::RunWon() const
+{
+    return m_finished || (m_states && m_states->CurrentStateKey() == GameState::Win);
 }
 
 bool Gameplay::CurrentPartIsAirLine() const

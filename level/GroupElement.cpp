@@ -1,4 +1,4 @@
-#include "elements/GroupElement.h"
+#include "level/GroupElement.h"
 
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"

@@ -1,6 +1,5 @@
-#include "core/Gameplay.h"
+#include "run/Gameplay.h"
 
-#include "core/RunReport.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
 #include "platform/app/Application.h"
@@ -16,6 +15,7 @@
 #include "player/Blob.h"
 #include "player/Character.h"
 #include "profile/Profile.h"
+#include "run/RunReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "elements/Element.h"
+#include "level/Element.h"
 
-#include "elements/GroupElement.h"
-#include "elements/Item.h"
+#include "level/GroupElement.h"
+#include "level/Item.h"
 #include "platform/trace/Trace.h"
 #include "player/IPlayerCollider.h"
 #include "tests/level/LevelTestKit.h"

@@ -1,4 +1,4 @@
-#include "core/SoundManager.h"
+#include "services/SoundManager.h"
 
 #include "platform/app/Application.h"
 #include "platform/audio/AudioDevice.h"

@@ -8,6 +8,7 @@
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
 #include "player/IPlayerHost.h"
+#include "screens/IRunHost.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ class UIGroup;
 class Template;
 } // namespace sq
 
-class Gameplay : public sq::ComponentT<Gameplay>, public ILevelHost, public IPlayerHost
+class Gameplay : public sq::ComponentT<Gameplay>, public ILevelHost, public IPlayerHost, public IRunHost
 {
 public:
     static constexpr const char* TYPE = "Gameplay";
@@ -68,7 +69,7 @@ public:
     // ---- the run
     void ChangeState(GameState state);
     void Init();
-    void Play();
+    void Play() override;
     void DoFrame();
     void Land();
     void Win() override;
@@ -80,6 +81,10 @@ public:
 
     // ---- read access
     bool Finished() const { return m_finished; }
+
+    // IRunHost
+    int GemsEarned() const override { return EarnedGem; }
+    bool RunWon() const override;
     float Speed() const override { return m_speed; }
     void SetSpeed(float unitsPerSecond) override { m_speed = unitsPerSecond; }
     bool IsPlaying() const override;
