@@ -1,5 +1,7 @@
 // The executable as tools and players use it: command line, summary line, trace and data dir.
 
+#include "tests/support/ScratchDir.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +27,8 @@ struct Result
 
 Result RunSquishlane(const std::string& args)
 {
-    fs::path errFile = fs::temp_directory_path() / ("sq_err_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    fs::path errFile = scratch / "stderr.txt";
     std::string cmd = std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + errFile.string();
     Result r{};
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -37,7 +40,6 @@ Result RunSquishlane(const std::string& args)
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream e(errFile);
     r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
     return r;
 }
 
@@ -50,22 +52,13 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& file)
         events.push_back(nlohmann::json::parse(line));
     return events;
 }
-
-struct TempDir
-{
-    fs::path path =
-        fs::temp_directory_path() / ("sq_run_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 } // namespace
 
 TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 {
-    TempDir dir;
-    fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " +
+    ScratchDir dir;
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.Path().string() + " --trace " +
                              trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
@@ -101,9 +94,9 @@ TEST(HeadlessRun, VersionPrintsTheName)
 
 TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
 {
-    TempDir dir;
-    fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.path.string() +
+    ScratchDir dir;
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.Path().string() +
                              " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
@@ -129,7 +122,7 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
     EXPECT_EQ(next, expected.size()) << "stopped before expected event " << next;
     EXPECT_TRUE(storeWrite);
     // The store is a plain SQLite file other tools can read.
-    fs::path db = dir.path / "settings.db";
+    fs::path db = dir.Path() / "settings.db";
     ASSERT_TRUE(fs::exists(db));
     if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0)
     {
@@ -145,8 +138,8 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
 
 TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
 {
-    TempDir dir;
-    fs::path assets = dir.path / "assets";
+    ScratchDir dir;
+    fs::path assets = dir.Path() / "assets";
     fs::copy(SQ_ASSETS_DIR, assets, fs::copy_options::recursive);
     struct Case
     {
@@ -165,11 +158,11 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
         std::ofstream(assets / "Levels" / "Level1.json") << c.level;
         std::string cmdEnv = "SQ_ASSETS_DIR=" + assets.string() + " " + std::string(SQ_SQUISHLANE_EXE) +
                              " run --headless --level 1 --frames 600 --data-dir " +
-                             (dir.path / "data").string() + " >/dev/null 2>" +
-                             (dir.path / "err.txt").string();
+                             (dir.Path() / "data").string() + " >/dev/null 2>" +
+                             (dir.Path() / "err.txt").string();
         int raw = std::system(cmdEnv.c_str());
         EXPECT_EQ(WEXITSTATUS(raw), 1) << c.level;
-        std::ifstream e(dir.path / "err.txt");
+        std::ifstream e(dir.Path() / "err.txt");
         std::string err((std::istreambuf_iterator<char>(e)), {});
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }

@@ -4,9 +4,9 @@
 #include "platform/resources/Resources.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace sq;
@@ -59,8 +59,13 @@ TEST_F(CoreFixture, FirstInstanceIsCreatedNamedAndSurvivesSceneLoads)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Object()->name, "Service (Singleton)");
     EXPECT_EQ(Service::Instance(), s);
+    Ref<Service> kept(s);
+    // The control: a plain object of the same scene does not survive the same load.
+    Ref<SceneObject> plain(world.CreateObject("Plain"));
     world.LoadScene("Other", LoadSceneMode::Single);
     Frame();
+    EXPECT_FALSE(plain) << "the load left the scene's objects alone, so survival proves nothing";
+    EXPECT_TRUE(kept);
     EXPECT_EQ(Service::Instance(), s);
 }
 
@@ -85,8 +90,10 @@ TEST_F(CoreFixture, DontDestroyKeepsItsObjectAcrossLoads)
     SceneObject* o = world.CreateObject("Keeper");
     o->AddComponent<DontDestroy>();
     Ref<SceneObject> ref(o);
+    Ref<SceneObject> plain(world.CreateObject("Plain"));
     world.LoadScene("Other", LoadSceneMode::Single);
     Frame();
+    EXPECT_FALSE(plain) << "the load left the scene's objects alone, so survival proves nothing";
     EXPECT_TRUE(ref);
 }
 
@@ -153,16 +160,14 @@ TEST_F(CoreFixture, RedundanciesDropDestroyedListenersAfterSceneLoad)
 
 TEST_F(CoreFixture, GameConstLoadsTheAssetOrFallsBackToBlank)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("sq_gc_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    world.resources().SetRoot(dir);
+    ScratchDir dir;
+    world.resources().SetRoot(dir.Path());
     EXPECT_EQ(GameConst::Data().elementLayer.value, 0u); // missing: blank
     GameConst::Reset();
     world.resources().ClearCache();
-    std::ofstream(dir / "GameConst.json") << R"({"characterLayer": 9, "elementLayer": [10, 11]})";
+    WriteFileBytes(dir / "GameConst.json", R"({"characterLayer": 9, "elementLayer": [10, 11]})");
     EXPECT_EQ(GameConst::Data().characterLayer, 9);
     EXPECT_TRUE(GameConst::Data().elementLayer.Contains(10));
     EXPECT_TRUE(GameConst::Data().elementLayer.Contains(11));
     EXPECT_FALSE(GameConst::Data().elementLayer.Contains(9));
-    std::filesystem::remove_all(dir);
 }

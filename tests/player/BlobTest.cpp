@@ -19,10 +19,10 @@
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"
 #include "services/AndroidTaptic.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using namespace sq;
 namespace fs = std::filesystem;
@@ -49,7 +49,8 @@ constexpr BlobType ALL_TYPES[] = {BlobType::Head,     BlobType::Body,    BlobTyp
 // The game's own player and effect templates in a private assets folder, with one extra skin.
 struct BlobRig : PlayerWorld
 {
-    fs::path dir = fs::temp_directory_path() / ("sq_blob_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    fs::path dir = scratch.Path();
     MemorySettingsStore store;
     DesktopHost device; // records the haptic ticks
     TraceCapture trace;
@@ -58,8 +59,6 @@ struct BlobRig : PlayerWorld
 
     explicit BlobRig(const std::string& skin = "")
     {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         fs::path assets = SQ_ASSETS_DIR;
         for (const char* entry : {"Player", "Effects", "Skins", "GameConst.json", "ShopData.json"})
             if (fs::exists(assets / entry))
@@ -92,7 +91,6 @@ struct BlobRig : PlayerWorld
         AndroidTaptic::Reset();
         Application::SetStore(nullptr);
         GameConst::Reset();
-        fs::remove_all(dir);
     }
     void Write(const std::string& path, const std::string& text)
     {

@@ -54,6 +54,7 @@ protected:
 
 struct FeedbackCase
 {
+    friend void PrintTo(const FeedbackCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     void (*feedback)();
     int level;
