@@ -57,7 +57,7 @@ fs::path MakeAssets()
                                   {"components", {{{"type", "GroupPath"}, {"points", points}}}},
                                   {"children", nlohmann::json::array()}};
         for (int e = 0; e < 50; ++e)
-            section["children"].push_back({{"name", "E" + std::to_string(e)},
+            section["children"].push_back({{"name", std::string("E").append(std::to_string(e))},
                                            {"layer", 10},
                                            {"components",
                                             {{{"type", "BenchGameplayMarker"}, {"position", 2.0f + e * 1.3f}},
