@@ -8,6 +8,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -71,7 +72,8 @@ int main(int argc, char** argv)
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember({"none"}));
+    run->add_option("--bot", o.bot, "who steers: none (the centre line) or steer (reads the road ahead)")
+        ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
     run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));
