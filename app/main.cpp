@@ -3,6 +3,7 @@
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane --version
 
@@ -83,6 +84,11 @@ int main(int argc, char** argv)
     run->add_flag("--log", o.log, "keep the debug log on");
     run->add_option("--size", size, "screen size WxH");
 
+    std::vector<std::string> lintPaths;
+    CLI::App* lint = app.add_subcommand(
+        "lint", "check level, pattern and element templates for values the game cannot use");
+    lint->add_option("paths", lintPaths, "files or folders (default: the packaged assets)");
+
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
     app.require_subcommand(0, 1);
@@ -120,6 +126,11 @@ int main(int argc, char** argv)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*lint)
+    {
+        o.command = "lint";
+        return RunLint(lintPaths);
     }
     if (*reset)
     {
