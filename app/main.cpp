@@ -8,6 +8,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "platform/core/LogText.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -105,10 +106,8 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& e)
     {
-        std::string msg = e.what();
-        for (char& c : msg)
-            if (c == '\n') c = ' ';
-        std::cerr << "squishlane: " << msg << "\n";
+        // Arguments are quoted back: one clean line whatever they hold.
+        std::cerr << "squishlane: " << sq::LogText::Clean(e.what()) << "\n";
         return 2;
     }
     if (level > 0) o.level = level;

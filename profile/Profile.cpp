@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
+#include "profile/RecordBackup.h"
 #include "profile/ShopManager.h"
 #include "profile/UserSettings.h"
 
@@ -30,18 +31,15 @@ void Profile::Load()
         Log::Warning("Init game data!");
         return;
     }
+    const std::string text = store->GetString(SAVE_NAME);
     std::vector<std::string> problems;
     std::string error;
-    std::optional<UserData> stored = UserData::Read(store->GetString(SAVE_NAME), &problems, &error);
-    if (!stored)
-    {
-        // Left in the store: the first write replaces it.
-        Log::Info(fmt::format("{}: unreadable record ({}); starting from a new one", SAVE_NAME, error));
-        return;
-    }
-    for (const std::string& p : problems)
-        Log::Warning(fmt::format("{}: {}; using its default", SAVE_NAME, p));
-    data = std::move(*stored);
+    std::optional<UserData> stored = UserData::Read(text, &problems, &error);
+    if (stored) data = std::move(*stored);
+    if (stored && problems.empty()) return;
+    // The next write replaces the stored text: keep it aside first, so nothing is lost for good.
+    RecordBackup::KeepAndWarn(SAVE_NAME, text, stored.has_value(), problems, error,
+                              "starting from a new one");
 }
 
 void Profile::SetRateShowed(bool value)
