@@ -6,7 +6,7 @@
 
 struct LaunchOptions
 {
-    std::string command = "play"; // play, run, playtest, shot, lint, reset
+    std::string command = "play"; // play, run, playtest, shot, lint, reset, restore
     std::string dataDir;
     std::optional<int> level;
     int width = 1280;
@@ -22,4 +22,5 @@ struct LaunchOptions
     std::string script;
     std::string trace;
     bool log = false;
+    std::string restoreFile; // restore: the kept copy of a record
 };

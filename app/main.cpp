@@ -4,6 +4,7 @@
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
 //   squishlane reset [--data-dir DIR]
+//   squishlane restore FILE [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
@@ -84,6 +85,11 @@ int main(int argc, char** argv)
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
+    CLI::App* restore =
+        app.add_subcommand("restore", "put a kept copy of a record (data dir/backups/...) back in the store");
+    addWorldOptions(restore);
+    restore->add_option("file", o.restoreFile, "the kept copy, e.g. backups/user.dat-20250314-093012.json")
+        ->required();
     app.require_subcommand(0, 1);
 
     try
@@ -122,6 +128,11 @@ int main(int argc, char** argv)
     {
         o.command = "reset";
         return RunReset(o);
+    }
+    if (*restore)
+    {
+        o.command = "restore";
+        return RunRestore(o);
     }
     return RunWindow(o);
 }

@@ -134,9 +134,10 @@ void Profile::OnDestroy()
     Singleton<Profile>::OnDestroy();
 }
 
-Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::filesystem::path& dataDir)
+std::vector<std::filesystem::path> Profile::RemoveRecordFiles(const std::filesystem::path& dataDir)
 {
-    ClearReport report;
+    std::vector<std::filesystem::path> removed;
+    if (dataDir.empty()) return removed;
     for (const char* name : {SAVE_NAME, ShopManager::SAVE_NAME})
     {
         std::filesystem::path file = dataDir / name;
@@ -146,10 +147,17 @@ Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::fil
         if (ec || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
             continue;
         if (std::filesystem::remove(file, ec))
-            report.files.push_back(file);
+            removed.push_back(file);
         else if (ec)
             Log::Warning(fmt::format("{}: could not be removed ({})", file.string(), ec.message()));
     }
+    return removed;
+}
+
+Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::filesystem::path& dataDir)
+{
+    ClearReport report;
+    report.files = RemoveRecordFiles(dataDir);
     const char* gameKeys[] = {SAVE_NAME,
                               ShopManager::SAVE_NAME,
                               UserSettings::MUSIC_ON_KEY,

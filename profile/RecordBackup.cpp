@@ -37,6 +37,16 @@ std::string TimeStamp()
     return text;
 }
 
+// A copy's time stamp and its number within that second (1 for the first, which has none).
+std::pair<std::string, int> Order(const std::string& key, const fs::path& copy)
+{
+    std::string stem = copy.filename().string();
+    stem = stem.substr(key.size() + 1, stem.size() - key.size() - 1 - std::string_view(EXTENSION).size());
+    const size_t dash = stem.find('-', stem.find('-') + 1);
+    const int n = dash == std::string::npos ? 1 : std::atoi(stem.c_str() + dash + 1);
+    return {stem.substr(0, dash), n};
+}
+
 // Written beside its final name and renamed, so a crash never leaves half a copy under that name.
 bool WriteWhole(const fs::path& path, std::string_view text)
 {
@@ -64,16 +74,8 @@ std::vector<fs::path> RecordBackup::Copies(const fs::path& dataDir, const std::s
     for (fs::directory_iterator it(dataDir / FOLDER, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec) && KeyOf(it->path()) == key) copies.push_back(it->path());
     // The time stamp sorts as text; copies made in the same second carry a growing number.
-    auto order = [&key](const fs::path& p)
-    {
-        std::string stem = p.filename().string();
-        stem = stem.substr(key.size() + 1, stem.size() - key.size() - 1 - std::string_view(EXTENSION).size());
-        const size_t dash = stem.find('-', stem.find('-') + 1);
-        const int n = dash == std::string::npos ? 1 : std::atoi(stem.c_str() + dash + 1);
-        return std::make_pair(stem.substr(0, dash), n);
-    };
     std::sort(copies.begin(), copies.end(),
-              [&](const fs::path& a, const fs::path& b) { return order(a) < order(b); });
+              [&](const fs::path& a, const fs::path& b) { return Order(key, a) < Order(key, b); });
     return copies;
 }
 
@@ -99,10 +101,17 @@ std::string RecordBackup::Keep(sq::SettingsStore* store, const fs::path& dataDir
         if (!copies.empty() && ReadFile(copies.back()) == text) return copies.back().string();
         std::error_code ec;
         fs::create_directories(dataDir / FOLDER, ec);
-        const std::string stem = key + "-" + TimeStamp();
-        fs::path target = dataDir / FOLDER / (stem + EXTENSION);
-        for (int n = 2; fs::exists(target, ec) && n < 1000; ++n)
-            target = dataDir / FOLDER / fmt::format("{}-{}{}", stem, n, EXTENSION);
+        const std::string stamp = TimeStamp();
+        // Within one second the number grows past every copy made in it, removed or not yet.
+        int n = 0;
+        for (const fs::path& c : copies)
+            if (auto [s, k] = Order(key, c); s == stamp) n = std::max(n, k);
+        fs::path target = dataDir / FOLDER / (key + "-" + stamp + EXTENSION);
+        for (++n; n > 1 && n < 100000; ++n)
+        {
+            target = dataDir / FOLDER / fmt::format("{}-{}-{}{}", key, stamp, n, EXTENSION);
+            if (!fs::exists(target, ec)) break;
+        }
         if (!ec && WriteWhole(target, text))
         {
             copies.push_back(target);

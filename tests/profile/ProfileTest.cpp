@@ -331,3 +331,27 @@ TEST_F(ProfileTest, UserSettingsReadAndWriteTheirOwnKeys)
     EXPECT_TRUE(s->SoundOn());
     EXPECT_EQ(s->LevelListPosition(), 1.0f);
 }
+
+TEST_F(ProfileTest, KeptCopiesAreFewNeverRepeatedAndFallBackToTheStore)
+{
+    ScratchDir data;
+    std::vector<std::string> places;
+    for (int i = 0; i < 7; ++i)
+        places.push_back(RecordBackup::Keep(&store, data.Path(), "user.dat", "text " + std::to_string(i)));
+    EXPECT_EQ(RecordBackup::Keep(&store, data.Path(), "user.dat", "text 6"), places.back())
+        << "not kept twice";
+    std::vector<std::filesystem::path> copies = RecordBackup::Copies(data.Path(), "user.dat");
+    ASSERT_EQ(copies.size(), RecordBackup::KEEP);
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(ReadFileBytes(copies[i]), "text " + std::to_string(i + 2)) << "oldest first, oldest gone";
+    EXPECT_TRUE(RecordBackup::Copies(data.Path(), "shop_save").empty());
+    EXPECT_EQ(RecordBackup::KeyOf(copies[0]), "user.dat");
+    EXPECT_EQ(RecordBackup::KeyOf("user.dat"), "");
+    EXPECT_EQ(RecordBackup::KeyOf("settings.db"), "");
+
+    // A data directory that cannot hold the folder: the store keeps the text.
+    WriteFileBytes(data / "blocked", "");
+    EXPECT_EQ(RecordBackup::Keep(&store, data / "blocked", "shop_save", "[1]"),
+              "the store key \"shop_save.unreadable\"");
+    EXPECT_EQ(store.GetString("shop_save.unreadable"), "[1]");
+}
