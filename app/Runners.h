@@ -2,6 +2,9 @@
 
 #include "app/LaunchOptions.h"
 
+#include <string>
+#include <vector>
+
 // Drives the game with no window or sound device; prints one JSON summary per run. Exit status.
 int RunHeadless(const LaunchOptions& options);
 // Opens a window and plays; without a display, says so and runs headless. Exit status.
@@ -10,6 +13,7 @@ int RunWindow(const LaunchOptions& options);
 int RunReset(const LaunchOptions& options);
 // Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.
 int RunRestore(const LaunchOptions& options);
+int RunLint(const std::vector<std::string>& paths);
 // Set by SIGINT/SIGTERM: the loops end and quit cleanly.
 bool QuitSignalled();
 void InstallQuitSignals();
