@@ -43,7 +43,6 @@ void Escape(std::string& out, unsigned char c)
 
 std::string LogText::Clean(std::string_view text, size_t maxBytes)
 {
-    // Room for the note about the cut, so the whole line stays within maxBytes.
     // Room for the note about the cut and for the last character's escape, so that the whole line
     // stays within maxBytes.
     constexpr size_t RESERVE = 40;
