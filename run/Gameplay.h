@@ -7,6 +7,7 @@
 #include "level/ILevelHost.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/PerWorld.h"
 #include "player/IPlayerHost.h"
 #include "screens/IRunHost.h"
 
@@ -44,7 +45,7 @@ public:
     static std::string StateName(GameState s);
 
     // The live controller; null outside the gameplay scene.
-    static inline Gameplay* Instance = nullptr;
+    static inline const sq::PerWorld<Gameplay*> Instance{nullptr};
 
     sq::Ref<sq::Camera> mainCamera;
     sq::Ref<Character> character;

@@ -61,13 +61,12 @@ void Ads::InternalInit()
         adsSetting = *asset;
     else
         adsSetting.reset();
-    bool testCountry = !UserCountryCode.empty() &&
-                       std::find(TEST_AD_COUNTRY_LIST.begin(), TEST_AD_COUNTRY_LIST.end(), UserCountryCode) !=
-                           TEST_AD_COUNTRY_LIST.end();
+    const std::string& country = UserCountryCode;
+    bool testCountry = !country.empty() && std::find(TEST_AD_COUNTRY_LIST.begin(), TEST_AD_COUNTRY_LIST.end(),
+                                                     country) != TEST_AD_COUNTRY_LIST.end();
     if (!asset || testCountry)
     {
-        if (Analytics* analytics = Analytics::Instance())
-            analytics->LogEvent("use_test_ads_" + UserCountryCode);
+        if (Analytics* analytics = Analytics::Instance()) analytics->LogEvent("use_test_ads_" + country);
         adsSetting = AdsSetting{};
     }
     InterstitialTime = float(world().time.unscaledTime);

@@ -5,6 +5,7 @@
 
 #include "core/Singleton.h"
 #include "platform/net/HttpClient.h"
+#include "platform/scene/PerWorld.h"
 #include "services/AdsSetting.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ class Ads : public Singleton<Ads>
 public:
     static constexpr const char* TYPE = "Ads";
 
-    static inline std::string UserCountryCode;
+    static inline const sq::PerWorld<std::string> UserCountryCode;
     const std::vector<std::string> TEST_AD_COUNTRY_LIST{"pk"};
     std::optional<AdsSetting> adsSetting;
     bool initialized = false;
@@ -29,7 +30,7 @@ public:
     Ads(const Ads& o);
 
     // The live policy without creating one; none while shutting down.
-    static Ads* Existing() { return m_ShuttingDown ? nullptr : m_Instance; }
+    static Ads* Existing() { return CachedInstance(); }
 
     // Looks the country up once per process, then chooses the settings; later calls return at once.
     void Init();

@@ -32,25 +32,15 @@ struct GameplayFixture : ::testing::Test
 
     GameplayFixture()
     {
+        world = std::make_unique<World>();
+        world->MakeCurrent();
         Application::SetStore(&store);
         Application::SetAudio(&audio);
         Application::SetHeadless(true);
         Application::SetOption("level", "1");
-        SingletonRegistry::ResetAll();
-        RunReport::Current().Reset();
-        world = std::make_unique<World>();
-        world->MakeCurrent();
         UseSceneFiles(*world);
         world->LoadScene("Gameplay", LoadSceneMode::Single);
         Frames(2);
-    }
-    ~GameplayFixture() override
-    {
-        world.reset();
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        Application::SetOption("level", "");
-        SingletonRegistry::ResetAll();
     }
     void Frames(int n)
     {
@@ -196,15 +186,13 @@ TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
     {
         MemorySettingsStore store;
         RecordingAudio audio;
-        Application::SetStore(&store);
-        Application::SetAudio(&audio);
-        Application::SetHeadless(headless);
-        Application::SetOption("level", "999");
-        SingletonRegistry::ResetAll();
-        RunReport::Current().Reset();
         {
             World world;
             world.MakeCurrent();
+            Application::SetStore(&store);
+            Application::SetAudio(&audio);
+            Application::SetHeadless(headless);
+            Application::SetOption("level", "999");
             UseSceneFiles(world);
             world.LoadScene("Gameplay", LoadSceneMode::Single);
             for (int i = 0; i < 3; ++i)
@@ -214,10 +202,5 @@ TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
             EXPECT_EQ(RunReport::Current().outcome, headless ? "error" : "timeout");
             EXPECT_EQ(Profile::Instance()->Level(), 1); // the profile's level is left alone
         }
-        Application::SetHeadless(true);
-        Application::SetOption("level", "");
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        SingletonRegistry::ResetAll();
     }
 }
