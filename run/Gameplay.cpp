@@ -55,18 +55,9 @@ std::string Gameplay::StateName(GameState s)
     return "Unknown";
 }
 
-Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
+Gameplay::Gameplay()
 {
     UseUpdate();
-}
-
-// A copy is a new controller: its state machine starts empty.
-Gameplay::Gameplay(const Gameplay& o)
-    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), mainCamera(o.mainCamera), character(o.character),
-      level(o.level), levelTemplate(o.levelTemplate), cameraController(o.cameraController),
-      finishStage(o.finishStage), progressArrow(o.progressArrow), levelProgressText(o.levelProgressText),
-      keyGroup(o.keyGroup), m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
-{
 }
 
 void Gameplay::Fields(FieldVisitor& v)

@@ -5,6 +5,7 @@
 
 #include "core/StateManager.h"
 #include "level/ILevelHost.h"
+#include "platform/core/ResetOnCopy.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/PerWorld.h"
@@ -57,10 +58,9 @@ public:
     sq::Ref<sq::UIText> levelProgressText;
     sq::Ref<sq::UIGroup> keyGroup;
 
-    int EarnedGem = 0;
+    sq::ResetOnCopy<int> EarnedGem{0};
 
     Gameplay();
-    Gameplay(const Gameplay& o);
 
     void Fields(sq::FieldVisitor& v) override;
     void Awake() override;
@@ -109,9 +109,11 @@ private:
     const sq::Template* PickLevelTemplate();
     void SetProgressBarVisible(bool visible);
 
-    std::unique_ptr<StateManager<GameState>> m_states;
-    bool m_finished = false;
-    bool m_levelReady = false;
-    float m_speed = 10.0f;
-    sq::RoutineHandle m_speedDown;
+    // Runtime: a copy is a new controller, its state machine empty.
+    sq::ResetOnCopy<std::unique_ptr<StateManager<GameState>>> m_states{
+        sq::ResetOnCopyMade, [] { return std::make_unique<StateManager<GameState>>(&Gameplay::StateName); }};
+    sq::ResetOnCopy<bool> m_finished{false};
+    sq::ResetOnCopy<bool> m_levelReady{false};
+    sq::ResetOnCopy<float> m_speed{10.0f};
+    sq::ResetOnCopy<sq::RoutineHandle> m_speedDown;
 };

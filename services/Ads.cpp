@@ -17,12 +17,6 @@ using namespace sq;
 
 SQ_REGISTER_COMPONENT(Ads)
 
-Ads::Ads(const Ads& o)
-    : Singleton<Ads>(o), adsSetting(o.adsSetting), InterstitialTime(o.InterstitialTime),
-      InterstitialIntervalTime(o.InterstitialIntervalTime)
-{
-}
-
 void Ads::Init()
 {
     if (initialized || LookupInFlight()) return;

@@ -4,6 +4,7 @@
 // test ad settings, made from the player's country.
 
 #include "core/Singleton.h"
+#include "platform/core/ResetOnCopy.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/PerWorld.h"
 #include "services/AdsSetting.h"
@@ -21,13 +22,10 @@ public:
     static inline const sq::PerWorld<std::string> UserCountryCode;
     const std::vector<std::string> TEST_AD_COUNTRY_LIST{"pk"};
     std::optional<AdsSetting> adsSetting;
-    bool initialized = false;
+    // Runtime: a copy is a new policy, and no lookup of the original's carries over.
+    sq::ResetOnCopy<bool> initialized{false};
     float InterstitialTime = 0.0f; // seconds since start-up of the last interstitial
     int InterstitialIntervalTime = 35;
-
-    Ads() = default;
-    // A copy is a new policy: no lookup of the original's carries over.
-    Ads(const Ads& o);
 
     // The live policy without creating one; none while shutting down.
     static Ads* Existing() { return CachedInstance(); }
@@ -48,6 +46,6 @@ private:
     void InternalInit();
     void DropLookup();
 
-    bool m_lookupRunning = false;
-    sq::HttpClient::RequestId m_lookupRequest = 0;
+    sq::ResetOnCopy<bool> m_lookupRunning{false};
+    sq::ResetOnCopy<sq::HttpClient::RequestId> m_lookupRequest{0};
 };

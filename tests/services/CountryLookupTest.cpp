@@ -267,7 +267,7 @@ TEST_P(AdsChoiceTest, TheCountryChoosesBetweenRealAndTestSettings)
     ads->Init();
     EXPECT_FALSE(ads->initialized) << "the lookup answered inside Init";
     EXPECT_TRUE(ads->LookupInFlight());
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
     EXPECT_EQ(Ads::UserCountryCode.Value(), c.code);
     ASSERT_TRUE(ads->adsSetting);
     EXPECT_EQ(ads->adsSetting->googleRewardUnitIdAndroid,
@@ -294,7 +294,7 @@ TEST_F(AdsStartupFixture, OneLookupPerProcess)
     Ads* ads = Ads::Instance();
     ads->Init();
     ads->Init();
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
     ads->Init();
     PumpUntil([] { return false; }, 200ms);
     EXPECT_EQ(server.Requests(), 1);
@@ -308,7 +308,7 @@ TEST_F(AdsStartupFixture, ASilentServiceNeverHoldsUpAFrame)
     Ads* ads = Ads::Instance();
     auto started = Clock::now();
     ads->Init();
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
     // The total time-out ends the wait; frames ran all along.
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(CountryLookup::TOTAL_TIMEOUT_MS - 500));
     EXPECT_GT(world.time.frameCount, 100);
