@@ -51,6 +51,7 @@ bool GameSession::Start(bool headless, std::string& error)
     m_world = std::make_unique<sq::World>();
     m_world->MakeCurrent();
     Application::SetHeadless(headless);
+    Application::SetFallsBackToFirstLevel(!headless);
     Application::SetOption("ads", m_options.ads);
     Application::SetOption("bot", m_options.bot);
     if (m_options.level) Application::SetOption("level", std::to_string(*m_options.level));

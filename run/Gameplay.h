@@ -107,6 +107,8 @@ private:
     sq::Routine IEChangeSpeed(float target, float totalTime);
     sq::Routine IESwitchToFinishCamera(float delaySeconds);
     const sq::Template* PickLevelTemplate();
+    // Picks, builds and initialises the run's level, falling back where the application allows.
+    bool BuildLevel();
     void SetProgressBarVisible(bool visible);
 
     // Runtime: a copy is a new controller, its state machine empty.

@@ -61,6 +61,10 @@ public:
     static void SetQuitting(bool q) { Write().quitting = q; }
     static bool IsHeadless() { return Read().headless; }
     static void SetHeadless(bool h) { Write().headless = h; }
+    // Whether a run whose level cannot be built falls back to catalogue level 1 (a window, where
+    // a person is playing) or ends with an error (headless, where a tool wants to know).
+    static bool FallsBackToFirstLevel() { return Read().fallBackToFirstLevel; }
+    static void SetFallsBackToFirstLevel(bool f) { Write().fallBackToFirstLevel = f; }
     // Launch options the command line hands to engine systems and the simulated host ("ads").
     static std::string Option(const std::string& key, const std::string& fallback = {})
     {
@@ -87,6 +91,7 @@ public:
         UrlOpener urlOpener;
         bool quitting = false;
         bool headless = true;
+        bool fallBackToFirstLevel = false;
         std::map<std::string, std::string> options;
     };
 
