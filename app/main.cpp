@@ -3,6 +3,7 @@
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane reset [--data-dir DIR]
 //   squishlane --version
 
@@ -18,6 +19,8 @@
 namespace
 {
 std::atomic<bool> g_quit{false};
+// The steering bots the runners know.
+const std::vector<std::string> BOT_KINDS = {"none"};
 
 void OnQuitSignal(int)
 {
@@ -66,12 +69,17 @@ int main(int argc, char** argv)
     addWorldOptions(play);
     play->add_option("--size", size, "window size WxH");
     play->add_flag("--fullscreen", o.fullscreen, "fullscreen window");
+    play->add_option("--bot", o.bot, "a bot steers instead of the player")->check(CLI::IsMember(BOT_KINDS));
+    play->add_option("--frames", o.frames, "close after N frames")->check(CLI::Range(1L, 100000000L));
+    play->add_option("--max-fps", o.maxFps, "frame-rate cap where vsync does not pace; 0 for none")
+        ->check(CLI::Range(0, 1000));
+    play->add_flag("--stats", o.stats, "print the frame-time split (game, render, present) at the end");
 
     CLI::App* run = app.add_subcommand("run", "run the game headless");
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember({"none"}));
+    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(BOT_KINDS));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
     run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));
@@ -80,6 +88,16 @@ int main(int argc, char** argv)
     run->add_option("--trace", o.trace, "write the trace to FILE");
     run->add_flag("--log", o.log, "keep the debug log on");
     run->add_option("--size", size, "screen size WxH");
+
+    CLI::App* shot =
+        app.add_subcommand("shot", "render one frame of a headless run to a PNG, with no display");
+    addWorldOptions(shot);
+    shot->add_option("--frame", o.shotFrame, "frames to run before the picture")
+        ->check(CLI::Range(1L, 1000000L));
+    shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(BOT_KINDS));
+    shot->add_option("--seed", o.seed, "random seed");
+    shot->add_option("--size", size, "picture size WxH (1280x720)");
+    shot->add_option("--out", o.out, "PNG file to write")->required();
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
@@ -112,12 +130,18 @@ int main(int argc, char** argv)
         return 2;
     }
     if (level > 0) o.level = level;
+    o.botGiven = play->count("--bot") > 0;
 
     InstallQuitSignals();
     if (*run)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*shot)
+    {
+        o.command = "shot";
+        return RunShot(o);
     }
     if (*reset)
     {

@@ -138,6 +138,18 @@ void Window::Close()
     }
 }
 
+bool Window::Fullscreen() const
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::SetFullscreen(bool on)
+{
+    if (!m_window) return;
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot switch fullscreen: {}", SDL_GetError()));
+}
+
 PixelSize Window::Size() const
 {
     PixelSize size;
@@ -222,6 +234,11 @@ void Window::PollEvents(InputState& input)
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)
             {
                 m_quitRequested = true;
+                break;
+            }
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11)
+            {
+                SetFullscreen(!Fullscreen());
                 break;
             }
             Key key;

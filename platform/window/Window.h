@@ -4,8 +4,8 @@
 //
 // Per frame: PollEvents (or Feed) turns SDL events into InputState events, the renderer draws,
 // Present() swaps and waits out the rest of the frame at the target rate (60 fps by default).
-// Escape and closing the window raise QuitRequested(); minimising or losing focus pauses, and
-// restoring or regaining it resumes.
+// Escape and closing the window raise QuitRequested(); F11 switches fullscreen; minimising or losing focus
+// pauses, and restoring or regaining it resumes.
 
 #include "platform/input/InputSource.h"
 #include "platform/math/Math.h"
@@ -60,6 +60,10 @@ public:
     // Drains the SDL event queue into `input` and keeps its screen size equal to Size().
     void PollEvents(InputState& input);
     void Feed(long frame, InputState& input) override { PollEvents(input); }
+
+    bool Fullscreen() const;
+    // Desktop-sized fullscreen, or back to the window.
+    void SetFullscreen(bool on);
 
     bool QuitRequested() const { return m_quitRequested; }
     bool Paused() const { return m_minimized || m_focusLost; }

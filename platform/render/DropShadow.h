@@ -1,0 +1,20 @@
+#pragma once
+// A soft round shadow drawn on the ground under an object. The ground is the parent's plane
+// through its origin, so an object lifted by its local y (a jump) leaves its shadow behind on the
+// ground, smaller and fainter the higher it goes.
+
+#include "platform/scene/Component.h"
+
+namespace sq
+{
+class DropShadow : public ComponentT<DropShadow>
+{
+public:
+    static constexpr const char* TYPE = "DropShadow";
+    float radius = 0.6f;     // at rest on the ground, in the parent's units
+    float opacity = 0.35f;   // darkness at the centre
+    float fadeHeight = 3.0f; // the shadow is gone at this height above the ground
+
+    void Fields(FieldVisitor& v) override;
+};
+} // namespace sq
