@@ -11,5 +11,6 @@ void DropShadow::Fields(FieldVisitor& v)
     v.Field("radius", radius);
     v.Field("opacity", opacity);
     v.Field("fadeHeight", fadeHeight);
+    v.Field("groundLevels", groundLevels);
 }
 } // namespace sq

@@ -645,6 +645,8 @@ void GlRenderer::CollectShadowsAndEffects(World& world, const Vector3& eye, cons
         if (!s->IsActiveAndEnabled()) continue;
         Transform& t = s->Object()->transform;
         Transform* ground = t.Parent();
+        for (int up = 1; ground && up < s->groundLevels; ++up)
+            ground = ground->Parent();
         if (!ground) continue;
         Vector3 local = ground->InverseTransformPoint(t.Position());
         float height = std::max(local.y, 0.0f);

@@ -32,6 +32,7 @@ public:
     void SetSamples(int samples) { m_samples = samples; }
     int Samples() const { return m_target.Samples(); }
     GlRenderer& Renderer() { return m_renderer; }
+    const GlRenderer& Renderer() const { return m_renderer; }
 
 private:
     GlRenderer m_renderer;
