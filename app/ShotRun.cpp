@@ -37,6 +37,7 @@ int RunShot(const LaunchOptions& options)
         return 1;
     }
     sq::GlView view;
+    view.SetSamples(options.msaa);
     if (!view.Init(error))
     {
         std::cerr << "squishlane: " << error << "\n";

@@ -65,6 +65,9 @@ int RunWindow(const LaunchOptions& options)
         return RunHeadless(options);
     }
     sq::GlView view;
+    // Multisampling costs a software driver more than half its frame rate: smooth edges only
+    // where there is hardware, unless asked for.
+    view.SetSamples(options.msaaGiven || !window.SoftwareRenderer() ? options.msaa : 0);
     std::string error;
     if (!view.Init(error))
     {
@@ -100,8 +103,10 @@ int RunWindow(const LaunchOptions& options)
         last = t0;
         session.Frame(options.botGiven ? 1.0f / 60.0f : seconds);
         auto t1 = Clock::now();
-        if (view.Draw(session.World(), size.width, size.height)) view.CopyToWindow(size.width, size.height);
+        view.DrawToWindow(session.World(), size.width, size.height);
         auto t2 = Clock::now();
+        // Measured frames wait for the driver, so the drawing counts in present.
+        if (options.stats) window.Finish();
         window.Present();
         auto t3 = Clock::now();
         ++frames;

@@ -73,6 +73,8 @@ int main(int argc, char** argv)
     play->add_option("--frames", o.frames, "close after N frames")->check(CLI::Range(1L, 100000000L));
     play->add_option("--max-fps", o.maxFps, "frame-rate cap where vsync does not pace; 0 for none")
         ->check(CLI::Range(0, 1000));
+    play->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
     play->add_flag("--stats", o.stats, "print the frame-time split (game, render, present) at the end");
 
     CLI::App* run = app.add_subcommand("run", "run the game headless");
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
     shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(BOT_KINDS));
     shot->add_option("--seed", o.seed, "random seed");
     shot->add_option("--size", size, "picture size WxH (1280x720)");
+    shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
@@ -131,6 +135,7 @@ int main(int argc, char** argv)
     }
     if (level > 0) o.level = level;
     o.botGiven = play->count("--bot") > 0;
+    o.msaaGiven = play->count("--msaa") > 0;
 
     InstallQuitSignals();
     if (*run)

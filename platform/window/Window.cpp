@@ -296,6 +296,24 @@ void Window::Clear(const Color& color)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+std::string Window::RendererName() const
+{
+    const GLubyte* name = m_window ? glGetString(GL_RENDERER) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool Window::SoftwareRenderer() const
+{
+    std::string name = RendererName();
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("Software") != std::string::npos;
+}
+
+void Window::Finish()
+{
+    if (m_window) glFinish();
+}
+
 void Window::Present()
 {
     if (!m_window) return;

@@ -73,6 +73,9 @@ public:
     void Clear(const Color& color);
     // Swaps buffers, then waits for the next frame slot.
     void Present();
+    // Waits until the driver has carried out every command so far. Measurements call it before
+    // Present: the offscreen driver's swap shows nothing, so nothing else would make it draw.
+    void Finish();
     void SetTargetFps(int fps) { m_pacer.SetTargetFps(fps); }
     int TargetFps() const { return m_pacer.TargetFps(); }
 
@@ -81,6 +84,10 @@ public:
     // The default framebuffer's back buffer as RGBA8; read before Present(), which leaves the back
     // buffer undefined.
     RgbaImage ReadPixels() const;
+
+    // The OpenGL driver's name ("llvmpipe (LLVM 15.0.6, 256 bits)"); true for a software one.
+    std::string RendererName() const;
+    bool SoftwareRenderer() const;
 
     SDL_Window* Handle() const { return m_window; }
     void* GlContext() const { return m_context; }

@@ -37,10 +37,13 @@ layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform vec3 uEyeV;
+uniform vec4 uFogV; // mode (-1 none, 0 linear, 1 exp, 2 exp2), start, end, density
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vParams;
+out float vFog;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -49,6 +52,16 @@ void main()
     vNormal = transpose(inverse(mat3(m))) * aNormal;
     vColor = iColor;
     vParams = iParams;
+    // Fog per vertex: the meshes are fine enough, and it spares every pixel an exp().
+    float f = 0.0;
+    if (uFogV.x >= 0.0)
+    {
+        float d = length(w.xyz - uEyeV);
+        if (uFogV.x < 0.5) f = (d - uFogV.y) / max(uFogV.z - uFogV.y, 0.0001);
+        else if (uFogV.x < 1.5) f = 1.0 - exp(-uFogV.w * d);
+        else f = 1.0 - exp(-(uFogV.w * d) * (uFogV.w * d));
+    }
+    vFog = clamp(f, 0.0, 1.0);
     gl_Position = uViewProj * w;
 }
 )";
@@ -58,18 +71,17 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vParams;
+in float vFog;
 uniform vec3 uEye;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
-uniform vec4 uFog; // mode (-1 none, 0 linear, 1 exp, 2 exp2), start, end, density
 out vec4 fragColor;
 void main()
 {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 v = normalize(uEye - vWorld);
     vec3 c = vColor.rgb;
     if (vParams.z < 0.5)
     {
@@ -77,23 +89,18 @@ void main()
         // A little wrap keeps shaded sides from going flat: the bright look of a toy.
         float diffuse = max(ndl, 0.0) * 0.8 + (ndl * 0.5 + 0.5) * 0.2;
         // Light past white only washes colours out.
-        vec3 lit = vColor.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.1));
+        c = vColor.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.1));
         float gloss = vParams.x;
-        vec3 h = normalize(uToLight + v);
-        float spec = pow(max(dot(n, h), 0.0), mix(8.0, 140.0, gloss)) * gloss;
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * vParams.y;
-        c = lit + uLightColor * spec + vec3(rim);
+        if (gloss > 0.25 || vParams.y > 0.0)
+        {
+            vec3 v = normalize(uEye - vWorld);
+            vec3 h = normalize(uToLight + v);
+            float spec = pow(max(dot(n, h), 0.0), mix(8.0, 140.0, gloss)) * gloss;
+            float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * vParams.y;
+            c += uLightColor * spec + vec3(rim);
+        }
     }
-    if (uFog.x >= 0.0)
-    {
-        float d = length(vWorld - uEye);
-        float f;
-        if (uFog.x < 0.5) f = (d - uFog.y) / max(uFog.z - uFog.y, 0.0001);
-        else if (uFog.x < 1.5) f = 1.0 - exp(-uFog.w * d);
-        else f = 1.0 - exp(-(uFog.w * d) * (uFog.w * d));
-        c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
-    }
-    fragColor = vec4(c, vColor.a);
+    fragColor = vec4(mix(c, uFogColor, vFog), vColor.a);
 }
 )";
 
@@ -446,7 +453,6 @@ void GlRenderer::RenderCamera(World& world, Camera& camera, int width, int heigh
     case CameraClear::Nothing:
         break;
     }
-    if (gradient) DrawSky(camera, viewProj, rs);
 
     // Beyond the end of linear fog everything is fog-coloured: not worth drawing.
     float cullDistance = farClip;
@@ -474,7 +480,8 @@ void GlRenderer::RenderCamera(World& world, Camera& camera, int width, int heigh
     glUniform3fv(m_lit.Uniform("uFogColor"), 1, glm::value_ptr(fogColor));
     Vector4 fog(rs.fog ? static_cast<float>(rs.fogMode) : -1.0f, rs.fogStartDistance, rs.fogEndDistance,
                 rs.fogDensity);
-    glUniform4fv(m_lit.Uniform("uFog"), 1, glm::value_ptr(fog));
+    glUniform4fv(m_lit.Uniform("uFogV"), 1, glm::value_ptr(fog));
+    glUniform3fv(m_lit.Uniform("uEyeV"), 1, glm::value_ptr(eye));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -516,7 +523,8 @@ void GlRenderer::DrawSky(const Camera& camera, const Matrix4x4& viewProj, const 
     glUniform3fv(m_sky.Uniform("uEye"), 1, glm::value_ptr(eye));
     glUniform3fv(m_sky.Uniform("uTop"), 1, glm::value_ptr(top));
     glUniform3fv(m_sky.Uniform("uHorizon"), 1, glm::value_ptr(horizon));
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -525,6 +533,7 @@ void GlRenderer::DrawSky(const Camera& camera, const Matrix4x4& viewProj, const 
     ++m_stats.drawCalls;
     ++m_stats.triangles;
     glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::CollectScene(World& world, const Vector3& eye, const Matrix4x4& viewProj, float cullDistance)
@@ -619,6 +628,17 @@ void GlRenderer::CollectScene(World& world, const Vector3& eye, const Matrix4x4&
                   [&](const Instance& a, const Instance& c) {
                       return glm::length(Vector3(a.model[3]) - eye) < glm::length(Vector3(c.model[3]) - eye);
                   });
+    std::sort(m_batches.begin(), m_batches.end(),
+              [&](const Batch& a, const Batch& b)
+              {
+                  if (a.instances.empty() || b.instances.empty())
+                      return !a.instances.empty() && b.instances.empty();
+                  return glm::length(Vector3(a.instances.front().model[3]) - eye) <
+                         glm::length(Vector3(b.instances.front().model[3]) - eye);
+              });
+    m_batchIndex.clear();
+    for (size_t k = 0; k < m_batches.size(); ++k)
+        m_batchIndex[BatchKey(m_batches[k].mesh, m_batches[k].subMesh)] = k;
     // Batches left empty (a mesh no longer drawn, perhaps freed) are dropped with their key.
     size_t kept = 0;
     for (size_t i = 0; i < m_batches.size(); ++i)

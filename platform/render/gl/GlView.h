@@ -22,15 +22,15 @@ public:
     bool Init(std::string& error);
     // Draws one frame of the world at `width` x `height` and resolves it.
     bool Draw(World& world, int width, int height);
-    // After Draw: copy to the window's framebuffer, or read RGBA8 rows from the top.
-    void CopyToWindow(int windowWidth, int windowHeight) const
-    {
-        m_target.BlitToWindow(windowWidth, windowHeight);
-    }
+    // Draws one frame into the window: through the multisampled target, or straight into the
+    // window's framebuffer when multisampling is off (a software driver is spared the copy).
+    bool DrawToWindow(World& world, int width, int height);
+    // After Draw: RGBA8 rows from the top.
     std::vector<uint8_t> Read() const { return m_target.ReadRgba(); }
 
     void SetSamples(int samples) { m_samples = samples; }
-    int Samples() const { return m_target.Samples(); }
+    // The samples of the last frame (0 when drawn straight into the window).
+    int Samples() const { return m_samples > 0 ? m_target.Samples() : 0; }
     GlRenderer& Renderer() { return m_renderer; }
     const GlRenderer& Renderer() const { return m_renderer; }
 
