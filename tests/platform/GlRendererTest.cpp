@@ -158,7 +158,8 @@ TEST_F(Render, FogBlendsTowardsItsColourByMode)
         Draw();
         int white = static_cast<int>(std::lround(255 * (1.0f - c.fogShare)));
         SCOPED_TRACE(static_cast<int>(c.mode));
-        ExpectNear(At(W / 2, H / 2), {white, white, 255}, 3, "fogged box");
+        // Fog is worked out at the corners, 40.6 units away, and spread over the face.
+        ExpectNear(At(W / 2, H / 2), {white, white, 255}, 6, "fogged box");
     }
 }
 
