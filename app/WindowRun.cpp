@@ -122,7 +122,8 @@ int RunWindow(const LaunchOptions& options)
     }
     double wall = std::chrono::duration<double>(Clock::now() - started).count();
     session.Quit();
-    window.Close();
+    // The window closes as it goes out of scope, after the view: the view releases its GL objects
+    // in the window's context.
     if (options.stats && frames > 0)
     {
         nlohmann::ordered_json j;
