@@ -4,11 +4,13 @@
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
+//   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -19,8 +21,6 @@
 namespace
 {
 std::atomic<bool> g_quit{false};
-// The steering bots the runners know.
-const std::vector<std::string> BOT_KINDS = {"none"};
 
 void OnQuitSignal(int)
 {
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     addWorldOptions(play);
     play->add_option("--size", size, "window size WxH");
     play->add_flag("--fullscreen", o.fullscreen, "fullscreen window");
-    play->add_option("--bot", o.bot, "a bot steers instead of the player")->check(CLI::IsMember(BOT_KINDS));
+    play->add_option("--bot", o.bot, "a bot steers instead of the player")
+        ->check(CLI::IsMember(Bot::Kinds()));
     play->add_option("--frames", o.frames, "close after N frames")->check(CLI::Range(1L, 100000000L));
     play->add_option("--max-fps", o.maxFps, "frame-rate cap where vsync does not pace; 0 for none")
         ->check(CLI::Range(0, 1000));
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(BOT_KINDS));
+    run->add_option("--bot", o.bot, "who steers: none (the centre line) or steer (reads the road ahead)")
+        ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
     run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));
@@ -96,12 +98,16 @@ int main(int argc, char** argv)
     addWorldOptions(shot);
     shot->add_option("--frame", o.shotFrame, "frames to run before the picture")
         ->check(CLI::Range(1L, 1000000L));
-    shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(BOT_KINDS));
+    shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(Bot::Kinds()));
     shot->add_option("--seed", o.seed, "random seed");
     shot->add_option("--size", size, "picture size WxH (1280x720)");
     shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
+    std::vector<std::string> lintPaths;
+    CLI::App* lint = app.add_subcommand(
+        "lint", "check level, pattern and element templates for values the game cannot use");
+    lint->add_option("paths", lintPaths, "files or folders (default: the packaged assets)");
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
@@ -147,6 +153,11 @@ int main(int argc, char** argv)
     {
         o.command = "shot";
         return RunShot(o);
+    }
+    if (*lint)
+    {
+        o.command = "lint";
+        return RunLint(lintPaths);
     }
     if (*reset)
     {
