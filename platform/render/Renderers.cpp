@@ -55,6 +55,7 @@ bool Material::Read(const nlohmann::json& doc, Material& out, std::string& error
     if (auto t = doc.find("transparent"); t != doc.end() && t->is_boolean()) out.transparent = t->get<bool>();
     if (auto t = doc.find("unlit"); t != doc.end() && t->is_boolean()) out.unlit = t->get<bool>();
     if (auto t = doc.find("glossiness"); t != doc.end() && t->is_number()) out.glossiness = t->get<float>();
+    if (auto t = doc.find("rim"); t != doc.end() && t->is_number()) out.rim = t->get<float>();
     return true;
 }
 
@@ -73,6 +74,7 @@ void MeshRenderer::Awake()
         const Material* m = world().resources().LoadAsset<Material>(path);
         auto copy = std::make_shared<Material>(m ? *m : Material{});
         copy->name = path;
+        copy->missing = m == nullptr;
         materials.push_back(copy);
     }
 }
