@@ -11,7 +11,6 @@
 //   the blob's path (the obstacles at arm's reach, so a hit costs a part, not the run).
 
 #include "benches/AllocationCounter.h"
-#include "core/Singleton.h"
 #include "level/Element.h"
 #include "level/GroupElement.h"
 #include "platform/app/Application.h"
@@ -240,12 +239,12 @@ class RunningScene
 public:
     explicit RunningScene(const std::string& level)
     {
+        m_world.emplace();
+        m_world->MakeCurrent();
+        // The settings and backends belong to the current world and go with it.
         Application::SetStore(&m_store);
         Application::SetAudio(&m_audio);
         Application::SetOption("level", level);
-        SingletonRegistry::ResetAll();
-        m_world.emplace();
-        m_world->MakeCurrent();
         m_world->resources().SetRoot(Assets());
         UseSceneFiles(*m_world);
         m_world->LoadScene("Gameplay", LoadSceneMode::Single);
@@ -257,14 +256,7 @@ public:
             Frame();
         m_ready = Playing();
     }
-    ~RunningScene()
-    {
-        m_world.reset();
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        Application::SetOption("level", "");
-        SingletonRegistry::ResetAll();
-    }
+    ~RunningScene() { m_world.reset(); }
     RunningScene(const RunningScene&) = delete;
     RunningScene& operator=(const RunningScene&) = delete;
 

@@ -1,6 +1,7 @@
 #include "platform/render/Renderers.h"
 
 #include "platform/app/Application.h"
+#include "platform/core/Assert.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -212,7 +213,12 @@ void Text3D::Fields(FieldVisitor& v)
 
 RenderSettings& RenderSettings::Current()
 {
-    static RenderSettings settings;
-    return settings;
+    World* world = World::Current();
+    SQ_ASSERT(world, "the render settings were read with no world current");
+    if (world) return world->State<RenderSettings>();
+    // Release builds: a fresh default look that the next call replaces.
+    static thread_local RenderSettings scratch;
+    scratch = RenderSettings{};
+    return scratch;
 }
 } // namespace sq
