@@ -1,5 +1,6 @@
 // One libFuzzer program per target; the build names the target (SQ_FUZZ_TARGET).
 #include "fuzz/FuzzTargets.h"
+#include "platform/core/Log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,13 @@ fuzz::Target Chosen()
     std::abort();
 }
 } // namespace
+
+// Fuzzing writes many log lines a second; nobody reads them.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    sq::Log::SetEnabled(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

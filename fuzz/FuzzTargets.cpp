@@ -1,6 +1,5 @@
 #include "fuzz/FuzzTargets.h"
 
-#include "core/Singleton.h"
 #include "level/Level.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogText.h"
@@ -41,17 +40,6 @@ std::string_view Text(const uint8_t* data, size_t size)
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// Fuzzing writes many log lines per second; nobody reads them.
-void Quiet()
-{
-    static const bool once = []
-    {
-        sq::Log::SetEnabled(false);
-        return true;
-    }();
-    (void)once;
-}
-
 bool CleanLine(const std::string& line, size_t cap)
 {
     if (line.size() > cap || sq::SafeJson::FindInvalidUtf8(line) != std::string::npos) return false;
@@ -83,7 +71,6 @@ const fs::path& AssetsRoot()
 
 int TemplateAndLevel(const uint8_t* data, size_t size)
 {
-    Quiet();
     {
         std::ofstream out(AssetsRoot() / "Levels" / "Level1.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -104,7 +91,6 @@ int TemplateAndLevel(const uint8_t* data, size_t size)
             }
             world.Frame(1.0f / 60.0f);
         }
-    SingletonRegistry::ResetAll();
     return 0;
 }
 
@@ -140,7 +126,6 @@ int ShopRecord(const uint8_t* data, size_t size)
 
 int GeolocationAnswer(const uint8_t* data, size_t size)
 {
-    Quiet();
     const std::string code = CountryLookup::ReadCountryCode(Text(data, size));
     Require(code.empty() || code.size() == 2 || code.size() == 3, "a code has two or three letters");
     for (char c : code)
@@ -150,7 +135,6 @@ int GeolocationAnswer(const uint8_t* data, size_t size)
 
 int InputScriptText(const uint8_t* data, size_t size)
 {
-    Quiet();
     sq::InputScript script;
     const bool loaded = script.LoadText(Text(data, size), "fuzz.json");
     Require(loaded == script.Error().empty(), "a script is refused exactly when an error is given");
@@ -170,7 +154,6 @@ int InputScriptText(const uint8_t* data, size_t size)
 
 int HostAnswer(const uint8_t* data, size_t size)
 {
-    Quiet();
     // First byte: which method the host names; the rest: its one string.
     const std::string method = size > 0 && data[0] % 4 != 0
                                    ? AdEmpty::ANSWER_METHOD
@@ -192,7 +175,6 @@ int HostAnswer(const uint8_t* data, size_t size)
     Require(world.time.timeScale == (answer ? 1.0f : 0.0f), "an answer resumes game time");
     world.Destroy(object);
     world.Frame(1.0f / 60.0f);
-    SingletonRegistry::ResetAll();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // failing input fails its test here.
 
 #include "fuzz/FuzzTargets.h"
+#include "platform/core/Log.h"
 #include "tests/support/JsonCorpus.h"
 
 #include <filesystem>
@@ -38,11 +39,15 @@ std::vector<std::pair<std::string, std::string>> FilesIn(const fs::path& dir, bo
 
 void Replay(const fuzz::NamedTarget& target, const std::vector<std::pair<std::string, std::string>>& inputs)
 {
+    // Quiet, as in a fuzz run; the advert facade the host answer target builds switches the log
+    // off too, so it is switched back on afterwards.
+    sq::Log::SetEnabled(false);
     for (const auto& [name, bytes] : inputs)
     {
         SCOPED_TRACE(name);
         target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
+    sq::Log::SetEnabled(true);
 }
 
 class FuzzRegression : public ::testing::TestWithParam<fuzz::NamedTarget>

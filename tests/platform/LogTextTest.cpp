@@ -4,6 +4,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ TEST(LogText, EveryLogLineInTheTraceIsClean)
 
 TEST(OpenURL, OpensOnlyWebAndStoreAddressesAndRefusesTheRestWithOneWarning)
 {
+    World world;
+    world.MakeCurrent();
     struct Case
     {
         const char* address;

@@ -147,7 +147,7 @@ TEST_P(HostileGeolocationTest, EndsWithTheEmptyCodeAndNeverHoldsUpAFrame)
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_TRUE(ads->initialized) << "the lookup never ended";
-    EXPECT_EQ(Ads::UserCountryCode, "");
+    EXPECT_EQ(Ads::UserCountryCode.Value(), "");
     EXPECT_LT(longest, FRAME_LIMIT) << "a frame took "
                                     << std::chrono::duration_cast<std::chrono::microseconds>(longest).count()
                                     << " µs";
