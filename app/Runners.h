@@ -13,6 +13,8 @@ int RunWindow(const LaunchOptions& options);
 int RunShot(const LaunchOptions& options);
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
+// Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.
+int RunRestore(const LaunchOptions& options);
 int RunLint(const std::vector<std::string>& paths);
 // Set by SIGINT/SIGTERM: the loops end and quit cleanly.
 bool QuitSignalled();

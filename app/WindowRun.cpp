@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
 #include "platform/render/gl/GlView.h"
 #include "platform/window/Window.h"
@@ -60,7 +61,7 @@ int RunWindow(const LaunchOptions& options)
     sq::Window window;
     if (!window.Open("Squishlane", options.width, options.height, options.fullscreen))
     {
-        std::cerr << "squishlane: cannot open a window (" << window.Error()
+        std::cerr << "squishlane: cannot open a window (" << sq::LogText::Clean(window.Error())
                   << "); running headless instead\n";
         return RunHeadless(options);
     }
@@ -77,7 +78,7 @@ int RunWindow(const LaunchOptions& options)
     GameSession session(options);
     if (!session.Start(false, error))
     {
-        std::cerr << "squishlane: " << error << "\n";
+        std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;
     }
     sq::Application::SetUrlOpener([](const std::string& address) { SDL_OpenURL(address.c_str()); });

@@ -6,10 +6,12 @@
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
+//   squishlane restore FILE [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "platform/core/LogText.h"
 #include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
@@ -111,6 +113,11 @@ int main(int argc, char** argv)
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
+    CLI::App* restore =
+        app.add_subcommand("restore", "put a kept copy of a record (data dir/backups/...) back in the store");
+    addWorldOptions(restore);
+    restore->add_option("file", o.restoreFile, "the kept copy, e.g. backups/user.dat-20250314-093012.json")
+        ->required();
     app.require_subcommand(0, 1);
 
     try
@@ -133,10 +140,8 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& e)
     {
-        std::string msg = e.what();
-        for (char& c : msg)
-            if (c == '\n') c = ' ';
-        std::cerr << "squishlane: " << msg << "\n";
+        // Arguments are quoted back: one clean line whatever they hold.
+        std::cerr << "squishlane: " << sq::LogText::Clean(e.what()) << "\n";
         return 2;
     }
     if (level > 0) o.level = level;
@@ -163,6 +168,11 @@ int main(int argc, char** argv)
     {
         o.command = "reset";
         return RunReset(o);
+    }
+    if (*restore)
+    {
+        o.command = "restore";
+        return RunRestore(o);
     }
     return RunWindow(o);
 }
