@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
+#include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
@@ -40,14 +41,14 @@ int RunHeadless(const LaunchOptions& options)
 {
     if (!options.trace.empty() && !sq::Trace::Get().OpenFile(options.trace))
     {
-        std::cerr << "squishlane: cannot write the trace file " << options.trace << "\n";
+        std::cerr << "squishlane: cannot write the trace file " << sq::LogText::Clean(options.trace) << "\n";
         return 2;
     }
     GameSession session(options);
     std::string error;
     if (!session.Start(true, error))
     {
-        std::cerr << "squishlane: " << error << "\n";
+        std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;
     }
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
@@ -85,7 +86,8 @@ int RunHeadless(const LaunchOptions& options)
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")
         {
-            std::cerr << "squishlane: the level could not be built: " << RunReport::Current().error << "\n";
+            std::cerr << "squishlane: the level could not be built: "
+                      << sq::LogText::Clean(RunReport::Current().error) << "\n";
             status = 1;
             break;
         }

@@ -11,6 +11,7 @@
 #include "level/LevelPart.h"
 #include "level/RoadCreator/GroupPath.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -157,8 +158,9 @@ int RunLint(const std::vector<std::string>& paths)
         SceneObject* instance = tpl->Instantiate(world, &holder->transform);
         if (instance) LintInstance(*instance, file.string(), problems);
     }
+    // Problems quote names and values from the files: one clean line each.
     for (const std::string& p : problems)
-        std::cout << p << "\n";
+        std::cout << LogText::Clean(p) << "\n";
     if (!problems.empty()) return 1;
     std::cout << "lint: " << checked << " templates, no problems\n";
     return 0;

@@ -3,12 +3,15 @@
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
+//   squishlane restore FILE [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "platform/core/LogText.h"
 #include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
@@ -68,6 +71,14 @@ int main(int argc, char** argv)
     addWorldOptions(play);
     play->add_option("--size", size, "window size WxH");
     play->add_flag("--fullscreen", o.fullscreen, "fullscreen window");
+    play->add_option("--bot", o.bot, "a bot steers instead of the player")
+        ->check(CLI::IsMember(Bot::Kinds()));
+    play->add_option("--frames", o.frames, "close after N frames")->check(CLI::Range(1L, 100000000L));
+    play->add_option("--max-fps", o.maxFps, "frame-rate cap where vsync does not pace; 0 for none")
+        ->check(CLI::Range(0, 1000));
+    play->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
+    play->add_flag("--stats", o.stats, "print the frame-time split (game, render, present) at the end");
 
     CLI::App* run = app.add_subcommand("run", "run the game headless");
     addWorldOptions(run);
@@ -84,6 +95,17 @@ int main(int argc, char** argv)
     run->add_flag("--log", o.log, "keep the debug log on");
     run->add_option("--size", size, "screen size WxH");
 
+    CLI::App* shot =
+        app.add_subcommand("shot", "render one frame of a headless run to a PNG, with no display");
+    addWorldOptions(shot);
+    shot->add_option("--frame", o.shotFrame, "frames to run before the picture")
+        ->check(CLI::Range(1L, 1000000L));
+    shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(Bot::Kinds()));
+    shot->add_option("--seed", o.seed, "random seed");
+    shot->add_option("--size", size, "picture size WxH (1280x720)");
+    shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
+    shot->add_option("--out", o.out, "PNG file to write")->required();
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
         "lint", "check level, pattern and element templates for values the game cannot use");
@@ -91,6 +113,11 @@ int main(int argc, char** argv)
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
+    CLI::App* restore =
+        app.add_subcommand("restore", "put a kept copy of a record (data dir/backups/...) back in the store");
+    addWorldOptions(restore);
+    restore->add_option("file", o.restoreFile, "the kept copy, e.g. backups/user.dat-20250314-093012.json")
+        ->required();
     app.require_subcommand(0, 1);
 
     try
@@ -113,19 +140,24 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& e)
     {
-        std::string msg = e.what();
-        for (char& c : msg)
-            if (c == '\n') c = ' ';
-        std::cerr << "squishlane: " << msg << "\n";
+        // Arguments are quoted back: one clean line whatever they hold.
+        std::cerr << "squishlane: " << sq::LogText::Clean(e.what()) << "\n";
         return 2;
     }
     if (level > 0) o.level = level;
+    o.botGiven = play->count("--bot") > 0;
+    o.msaaGiven = play->count("--msaa") > 0;
 
     InstallQuitSignals();
     if (*run)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*shot)
+    {
+        o.command = "shot";
+        return RunShot(o);
     }
     if (*lint)
     {
@@ -136,6 +168,11 @@ int main(int argc, char** argv)
     {
         o.command = "reset";
         return RunReset(o);
+    }
+    if (*restore)
+    {
+        o.command = "restore";
+        return RunRestore(o);
     }
     return RunWindow(o);
 }

@@ -5,6 +5,7 @@
 // HTTP client's worker; the answer is handed back in the client's Pump on the main thread.
 
 #include "platform/net/HttpClient.h"
+#include "platform/scene/PerWorld.h"
 
 #include <functional>
 #include <string>
@@ -17,6 +18,15 @@ public:
     static constexpr long CONNECT_TIMEOUT_MS = 3000;
     static constexpr long TOTAL_TIMEOUT_MS = 5000;
     static constexpr size_t MAX_ANSWER_BYTES = 16 * 1024;
+
+    // The time-outs in force in the current world; the defaults above unless a test shortened them.
+    static long ConnectTimeoutMs() { return s_connectTimeoutMs; }
+    static long TotalTimeoutMs() { return s_totalTimeoutMs; }
+    static void SetTimeouts(long connectMs = CONNECT_TIMEOUT_MS, long totalMs = TOTAL_TIMEOUT_MS)
+    {
+        s_connectTimeoutMs = connectMs;
+        s_totalTimeoutMs = totalMs;
+    }
 
     // The service's address ("http://host:port"); empty, the default, means no lookup.
     static const std::string& ServiceAddress() { return s_serviceAddress; }
@@ -35,5 +45,7 @@ public:
                                            std::function<void(const std::string& code)> done);
 
 private:
-    static inline std::string s_serviceAddress;
+    static inline const sq::PerWorld<std::string> s_serviceAddress;
+    static inline const sq::PerWorld<long> s_connectTimeoutMs{CONNECT_TIMEOUT_MS};
+    static inline const sq::PerWorld<long> s_totalTimeoutMs{TOTAL_TIMEOUT_MS};
 };

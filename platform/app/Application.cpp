@@ -1,8 +1,11 @@
 #include "platform/app/Application.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -10,7 +13,26 @@ namespace sq
 {
 namespace
 {
+// The process's start, which no world outlives.
 const auto g_start = std::chrono::steady_clock::now();
+const Application::State g_defaults;
+} // namespace
+
+const Application::State& Application::Read()
+{
+    World* world = World::Current();
+    return world ? world->State<State>() : g_defaults;
+}
+
+Application::State& Application::Write()
+{
+    World* world = World::Current();
+    SQ_ASSERT(world, "an application setting was changed with no world current");
+    if (world) return world->State<State>();
+    // Release builds: the change goes to a scratch copy that the next change overwrites.
+    static thread_local State scratch;
+    scratch = g_defaults;
+    return scratch;
 }
 
 double Application::RealtimeSinceStartup()
@@ -27,11 +49,35 @@ std::filesystem::path Application::DefaultDataDir()
     return std::filesystem::temp_directory_path() / "squishlane";
 }
 
+bool Application::IsOpenableUrl(std::string_view address)
+{
+    // One scheme, then something; no space or control byte anywhere (a browser or opener would
+    // read it as a second argument or a header), and nothing that could pass for an option.
+    constexpr std::string_view SCHEMES[] = {"http://", "https://", "market://"};
+    if (address.size() > MAX_URL_BYTES) return false;
+    for (unsigned char c : address)
+        if (c <= ' ' || c == 0x7F || c >= 0x80) return false;
+    for (std::string_view scheme : SCHEMES)
+    {
+        if (address.size() <= scheme.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size() && same; ++i)
+            same = std::tolower((unsigned char)address[i]) == scheme[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 void Application::OpenURL(const std::string& address)
 {
+    if (!IsOpenableUrl(address))
+    {
+        Log::Warning("Open URL: refused an address that is not http, https or a store page: " + address);
+        return;
+    }
     Trace::Get().Emit("url", OrderedJson{{"address", address}});
-    if (s_urlOpener)
-        s_urlOpener(address);
+    if (const UrlOpener& opener = Read().urlOpener)
+        opener(address);
     else
         Log::Info("Open URL: " + address);
 }

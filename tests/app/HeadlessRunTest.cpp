@@ -1,5 +1,7 @@
 // The executable as tools and players use it: command line, summary line, trace and data dir.
 
+#include "platform/store/SqliteSettingsStore.h"
+#include "profile/UserData.h"
 #include "tests/support/ScratchDir.h"
 
 #include <array>
@@ -51,6 +53,11 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& file)
     while (std::getline(in, line))
         events.push_back(nlohmann::json::parse(line));
     return events;
+}
+
+fs::path GameSessionStoreFile(const fs::path& dataDir)
+{
+    return dataDir / "settings.db";
 }
 } // namespace
 
@@ -166,4 +173,79 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
         std::string err((std::istreambuf_iterator<char>(e)), {});
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
+}
+
+// The player's progress survives a damaged data directory, and nothing in it reaches the terminal raw.
+TEST(DamagedDataDir, ProgressSurvivesLogsStayCleanAndTheKeptCopyCanBeRestored)
+{
+    ScratchDir dir;
+    const fs::path data = dir.Path() / "data";
+    fs::create_directories(data);
+    const std::string user =
+        "{\"vip\":false,\"firstOpen\":false,\"rateShowed\":false,\"coins\":98765,\"level\":3,"
+        "\"currentSkin\":\"Default\",\"ownedSkins\":[\"Fr\xffog\"],\"skinProgress\":0.5,"
+        "\"unlockSkinIndex\":3,\"keyAmount\":2}";
+    const std::string shop = R"({"owned":["Default","\u001b]0;pwned\u0007\n[error] forged"],"newUnlocks":[],)"
+                             R"("rvLocks":[],"currentSkin":"\u001b[2J\n[error] forged"})";
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        ASSERT_TRUE(store.SetString("user.dat", user));
+        ASSERT_TRUE(store.SetString("shop_save", shop));
+        ASSERT_TRUE(store.Save());
+    }
+    const fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --log --frames 300 --data-dir " + data.string() + " --trace " +
+                             trace.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\n[error] forged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("user.dat"), std::string::npos) << r.err;
+    for (const auto& e : ReadTrace(trace))
+        if (e["kind"] == "log")
+        {
+            std::string msg = e["msg"];
+            EXPECT_EQ(msg.find_first_of("\x1b\n\r"), std::string::npos) << msg;
+        }
+
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(data / "backups"))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream in(copies[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), user);
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        auto now = UserData::Read(store.GetString("user.dat"));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->coins, 98765);
+        EXPECT_GE(now->level, 3);
+        EXPECT_EQ(now->unlockSkinIndex, 3);
+    }
+
+    Result restored = RunSquishlane("restore " + copies[0].string() + " --data-dir " + data.string());
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.out.find("restored user.dat"), std::string::npos) << restored.out;
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        EXPECT_EQ(store.GetString("user.dat"), user);
+    }
+    // The record it replaced was kept in turn.
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(data / "backups"))
+        kept += entry.path().filename().string().rfind("user.dat-", 0) == 0;
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(RunSquishlane("restore " + (dir.Path() / "notacopy.txt").string()).status, 2);
+}
+
+TEST(Reset, RemovesTheRecordFilesEvenWithoutAStore)
+{
+    ScratchDir dir;
+    std::ofstream(dir.Path() / "user.dat") << "{}";
+    std::ofstream(dir.Path() / "shop_save") << "{}";
+    Result r = RunSquishlane("reset --data-dir " + dir.Path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "user.dat"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "shop_save"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "settings.db")) << "a reset creates no store";
+    EXPECT_NE(r.out.find("removed file"), std::string::npos) << r.out;
 }

@@ -109,12 +109,9 @@ struct LevelWorld : ::testing::Test
         world.MakeCurrent();
         world.CreateScene("Gameplay");
         world.resources().SetRoot(dir);
-        GameConst::Reset();
-        sq::RenderSettings::Current() = sq::RenderSettings{};
         character = world.CreateObject("Character");
         host.character = &character->transform;
     }
-    ~LevelWorld() override { GameConst::Reset(); }
 
     void Write(const std::string& path, const std::string& text)
     {

@@ -47,12 +47,17 @@ constexpr BlobType ALL_TYPES[] = {BlobType::Head,     BlobType::Body,    BlobTyp
                                   BlobType::ArmRight, BlobType::LegLeft, BlobType::LegRight};
 
 // The game's own player and effect templates in a private assets folder, with one extra skin.
-struct BlobRig : PlayerWorld
+// Backends come first, so that they outlive the world.
+struct BlobBackends
+{
+    MemorySettingsStore store;
+    DesktopHost device; // records the haptic ticks
+};
+
+struct BlobRig : BlobBackends, PlayerWorld
 {
     ScratchDir scratch;
     fs::path dir = scratch.Path();
-    MemorySettingsStore store;
-    DesktopHost device; // records the haptic ticks
     TraceCapture trace;
     Character* character = nullptr;
     Blob* blob = nullptr;
@@ -74,23 +79,14 @@ struct BlobRig : PlayerWorld
             {"name":"LegRightVisual","components":[{"type":"BlobRenderer","blobType":5}]},
             {"name":"Bubble","components":[{"type":"MeshRenderer","color":[1,0.5,0.2,0.4]}]}]})");
         world.resources().SetRoot(dir);
-        GameConst::Reset();
         Application::SetStore(&store);
         HostBridge::SetCurrent(&device);
-        AndroidTaptic::Reset(); // a new host may sit at the address of the last one
         if (!skin.empty()) ShopManager::Instance()->SetCurrentSkin(skin);
         const Template* tpl = world.resources().LoadTemplate(world, "Player/Character");
         if (!tpl) return;
         character = tpl->Instantiate(world)->GetComponent<Character>();
         character->Init();
         blob = character->GetBlob();
-    }
-    ~BlobRig()
-    {
-        HostBridge::SetCurrent(nullptr);
-        AndroidTaptic::Reset();
-        Application::SetStore(nullptr);
-        GameConst::Reset();
     }
     void Write(const std::string& path, const std::string& text)
     {

@@ -22,12 +22,7 @@ namespace
 class AdsTest : public ServicesFixture
 {
 protected:
-    AdsTest()
-    {
-        world.resources().SetRoot(assets.Path());
-        CountryLookup::SetServiceAddress("");
-    }
-    ~AdsTest() override { CountryLookup::SetServiceAddress(""); }
+    AdsTest() { world.resources().SetRoot(assets.Path()); }
 
     // The facade as the scene data builds it, dialog and buttons included.
     AdEmpty* MakeFacade(const std::string& name = "AdvertisingSystem")
@@ -316,7 +311,7 @@ TEST_F(AdsTest, InitChoosesTheSettingsOnceWithoutALookupAddress)
     EXPECT_EQ(ads->adsSetting->googleInterstitialUnitIdAndroid, AdsSetting{}.googleInterstitialUnitIdAndroid);
     EXPECT_TRUE(ads->adsSetting->debug);
     EXPECT_EQ(ads->adsSetting->testDeviceIds, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Ads::UserCountryCode, "");
+    EXPECT_EQ(Ads::UserCountryCode.Value(), "");
     EXPECT_TRUE(AnalyticsNames().empty());
 }
 
@@ -324,8 +319,13 @@ TEST_F(AdsTest, MissingOrBadAssetMeansTestSettings)
 {
     for (const char* asset : {"", R"({"debug":"yes"})", R"({"testDeviceIds":[1]})", "[]", "{"})
     {
-        Start({});
-        world.resources().ClearCache();
+        // A process of its own for each asset.
+        World fresh;
+        fresh.MakeCurrent();
+        fresh.CreateScene("Gameplay");
+        fresh.resources().SetRoot(assets.Path());
+        Application::SetStore(&store);
+        HostBridge::SetCurrent(host.get());
         std::filesystem::remove(assets / "Adsseting.json");
         if (*asset) WriteAsset(asset);
         trace.Clear();
@@ -335,8 +335,43 @@ TEST_F(AdsTest, MissingOrBadAssetMeansTestSettings)
         EXPECT_EQ(AnalyticsNames(), std::vector<std::string>{"use_test_ads_"}) << asset;
         ASSERT_TRUE(ads->adsSetting);
         EXPECT_EQ(ads->adsSetting->googleRewardUnitIdAndroid, "ca-app-pub-3940256099942544/5224354917");
-        world.Destroy(ads->Object());
-        Frames(1);
     }
+    world.MakeCurrent();
 }
 } // namespace
+
+TEST_F(AdsTest, AnUnansweredRewardedAdvertTimesOutAsAFailureAndTimeResumes)
+{
+    for (AdAnswerMode mode : {AdAnswerMode::Silent, AdAnswerMode::Reward})
+    {
+        DesktopHostOptions options;
+        options.answers = mode;
+        Start(options);
+        AdEmpty* facade = MakeFacade();
+        facade->rewardAnswerTimeout = 2.0f;
+        facade->Btn_Yes(); // the dialog's advert stops game time until the answer
+        EXPECT_EQ(world.time.timeScale, 0.0f);
+        EXPECT_TRUE(facade->AwaitingAnswer());
+        Frames(60);
+        if (mode == AdAnswerMode::Silent)
+        {
+            EXPECT_EQ(world.time.timeScale, 0.0f) << "one second in, still waiting";
+            Frames(70);
+        }
+        EXPECT_EQ(world.time.timeScale, 1.0f);
+        EXPECT_FALSE(facade->AwaitingAnswer());
+        size_t timeouts = 0;
+        for (const auto& line : LogLines())
+            timeouts += line.find("no answer from the host") != std::string::npos;
+        EXPECT_EQ(timeouts, mode == AdAnswerMode::Silent ? 1u : 0u);
+        // A rewarded advert through the policy times out the same way and grants nothing.
+        int granted = 0;
+        Ads::Instance()->ShowRewardedAd([&](bool) { ++granted; }, "");
+        Frames(130);
+        EXPECT_FALSE(facade->AwaitingAnswer());
+        EXPECT_EQ(granted, mode == AdAnswerMode::Reward ? 1 : 0);
+        world.Destroy(AdEmpty::Instance->Object());
+        Frames(1);
+        trace.Clear();
+    }
+}
