@@ -1,4 +1,5 @@
 #include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "app/Runners.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
@@ -42,6 +43,15 @@ int RunHeadless(const LaunchOptions& options)
     {
         std::cerr << "squishlane: cannot write the trace file " << options.trace << "\n";
         return 2;
+    }
+    if (!options.levelFile.empty())
+    {
+        std::string problem;
+        if (!CheckLevelFile(options.levelFile, problem))
+        {
+            std::cerr << "squishlane: " << problem << "\n";
+            return 1;
+        }
     }
     GameSession session(options);
     std::string error;

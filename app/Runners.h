@@ -2,12 +2,31 @@
 
 #include "app/LaunchOptions.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // Drives the game with no window or sound device; prints one JSON summary per run. Exit status.
 int RunHeadless(const LaunchOptions& options);
 // Opens a window and plays; without a display, says so and runs headless. Exit status.
 int RunWindow(const LaunchOptions& options);
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
+// Writes a generated level file (`generate`). Exit status.
+int RunGenerate(float difficulty, uint64_t seed, const std::string& out);
+// Checks level and generator files, or a whole assets folder (`lint`). Exit status.
+int RunLint(const std::vector<std::string>& paths);
+struct PlaytestOptions
+{
+    int firstLevel = 1;
+    int lastLevel = 60;
+    int seeds = 1;
+    std::vector<std::string> bots{"strong", "novice"};
+    bool json = false;
+    std::string reportDir;
+};
+// Plays levels headless with bots, in this process, and prints a table or JSON. Exit status.
+int RunPlaytest(const PlaytestOptions& options);
 // Set by SIGINT/SIGTERM: the loops end and quit cleanly.
 bool QuitSignalled();
 void InstallQuitSignals();

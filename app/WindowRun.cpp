@@ -1,6 +1,8 @@
 #include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/core/Log.h"
 #include "platform/input/InputState.h"
 #include "platform/window/Window.h"
 
@@ -22,7 +24,20 @@ int RunWindow(const LaunchOptions& options)
                   << "); running headless instead\n";
         return RunHeadless(options);
     }
-    GameSession session(options);
+    LaunchOptions chosen = options;
+    if (!chosen.levelFile.empty())
+    {
+        std::string problem;
+        if (!CheckLevelFile(chosen.levelFile, problem))
+        {
+            // The player is told and gets the first catalogue level instead.
+            std::cerr << "squishlane: " << problem << "; playing catalogue level 1 instead\n";
+            sq::Log::Error(problem + "; playing catalogue level 1 instead");
+            chosen.levelFile.clear();
+            chosen.level = 1;
+        }
+    }
+    GameSession session(chosen);
     std::string error;
     if (!session.Start(false, error))
     {
