@@ -3,6 +3,7 @@
 #include "core/GameConst.h"
 #include "level/GroupElement.h"
 #include "level/RoadCreator/GroupPath.h"
+#include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/trace/Trace.h"
 
@@ -56,4 +57,15 @@ Element* Element::DeliverContact(IPlayerCollider& collider, const SceneObject& o
         Trace::Get().Emit("hit", {{"element", target->TypeName()}, {"part", partName}});
     target->OnHit(collider);
     return target;
+}
+
+bool Element::AuthoredDataUsable()
+{
+    std::vector<AuthoredProblem> problems;
+    CheckAuthored(problems);
+    m_inert = !problems.empty();
+    if (m_inert)
+        Log::Error(Object()->Path() + ": " + TypeName() + "." + problems.front().field + ": " +
+                   problems.front().message + "; the element stays inert");
+    return !m_inert;
 }

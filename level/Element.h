@@ -6,7 +6,9 @@
 
 #include "platform/scene/Component.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 class GroupElement;
 class IPlayerCollider;
@@ -20,6 +22,13 @@ namespace sq
 {
 class SceneObject;
 }
+
+// One thing wrong with an element's authored data: the field and what is wrong with it.
+struct AuthoredProblem
+{
+    std::string field;
+    std::string message;
+};
 
 class Element : public sq::Component
 {
@@ -45,6 +54,12 @@ public:
     // Authoring hook that re-applies the element's set-up; nothing calls it while playing.
     virtual void ManualValidate() {}
 
+    // Lists what is wrong with the authored data for this kind (an index past an array, a zero
+    // time, a missing child). Used by the kinds' Init and by the content checker.
+    virtual void CheckAuthored(std::vector<AuthoredProblem>& out) const {}
+    // What the content checker reports: the above, and values that play but are surely a slip.
+    virtual void LintAuthored(std::vector<AuthoredProblem>& out) const { CheckAuthored(out); }
+
     // Finds the element's group and section; moves the element onto the road when the section is
     // built and `position` changed since the last time.
     void UpdatePosition();
@@ -59,7 +74,15 @@ public:
                                    std::string_view partName);
 
 protected:
+    // For a kind's Init: false (and one error line naming the object and the first problem) when
+    // the authored data cannot work; the element then stays inert for the run.
+    bool AuthoredDataUsable();
+    bool Inert() const { return m_inert; }
+
     sq::Ref<RoadCreator::GroupPath> groupPath; // the section that placed the element
     sq::Ref<GroupElement> groupElement;        // the group directly containing it, if any
     float lastPosition = 0.001f;               // `position` at the last UpdatePosition placement
+
+private:
+    bool m_inert = false;
 };

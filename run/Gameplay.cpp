@@ -2,6 +2,8 @@
 
 #include "core/GameConstanst.h"
 #include "elements/BonusCoinElement.h"
+#include "elements/GateElement.h"
+#include "elements/Pickups.h"
 #include "level/AssetManager.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
@@ -62,10 +64,11 @@ Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gamep
 
 // A copy is a new controller: its state machine starts empty.
 Gameplay::Gameplay(const Gameplay& o)
-    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), mainCamera(o.mainCamera), character(o.character),
-      level(o.level), levelTemplate(o.levelTemplate), cameraController(o.cameraController),
-      finishStage(o.finishStage), progressArrow(o.progressArrow), levelProgressText(o.levelProgressText),
-      keyGroup(o.keyGroup), m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
+    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), IRunHost(), IElementHost(),
+      mainCamera(o.mainCamera), character(o.character), level(o.level), levelTemplate(o.levelTemplate),
+      cameraController(o.cameraController), finishStage(o.finishStage), progressArrow(o.progressArrow),
+      levelProgressText(o.levelProgressText), keyGroup(o.keyGroup),
+      m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
 {
 }
 
@@ -88,6 +91,7 @@ void Gameplay::Awake()
     ILevelHost::SetCurrent(this);
     IRunHost::SetCurrent(this);
     IPlayerHost::SetCurrent(this);
+    IElementHost::SetCurrent(this);
     if (Analytics* a = Analytics::Instance()) a->Init();
     if (Ads* ads = Ads::Instance()) ads->Init();
     m_states->AddState(GameState::Init, std::make_unique<InitState>());
@@ -104,6 +108,7 @@ void Gameplay::OnDestroy()
     ILevelHost::ClearCurrent(this);
     IRunHost::ClearCurrent(this);
     IPlayerHost::ClearCurrent(this);
+    IElementHost::ClearCurrent(this);
 }
 
 void Gameplay::Update()
@@ -401,7 +406,8 @@ void Gameplay::ShowKeyAmount()
 
 void Gameplay::SetBubbleElementMaterial(MaterialPtr material)
 {
-    // Growth pickups and gates arrive with their element kinds; the level's elements are found by
-    // the kinds' own SetMaterial calls then.
-    (void)material;
+    for (BlobElement* pickup : Object()->GetComponentsInChildren<BlobElement>())
+        pickup->SetMaterial(material);
+    for (GateElement* gate : Object()->GetComponentsInChildren<GateElement>(true))
+        if (gate->render) gate->render->SetSharedMaterial(material);
 }
