@@ -87,7 +87,10 @@ int main(int argc, char** argv)
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(Bot::Kinds()));
+    run->add_option("--bot", o.bot,
+                    "who steers: none (the centre line), steer (reads the road ahead), strong (plans through "
+                    "everything ahead), novice (plays like a new player)")
+        ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
     run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));

@@ -92,7 +92,6 @@ public:
     float rise = 0.3f;
 
     FinishLinePlus() { UseUpdate(); }
-    FinishLinePlus(const FinishLinePlus& o) : ComponentT(o) { UseUpdate(); }
 
     void Fields(sq::FieldVisitor& v) override;
     // Lays the balloons out along the flight and hides them until the section is entered.

@@ -12,6 +12,7 @@ using namespace sq;
 void Element::Fields(FieldVisitor& v)
 {
     v.Field("position", position);
+    v.Field("lane", lane);
     v.Field("groupPath", groupPath);
     v.Field("groupElement", groupElement);
 }
@@ -27,6 +28,24 @@ float Element::Position() const
     return p;
 }
 
+float Element::Lane() const
+{
+    float l = lane;
+    int depth = 0;
+    for (const GroupElement* g = groupElement.Get(); g && g != this && depth < MAX_GROUP_DEPTH;
+         g = g->groupElement.Get(), ++depth)
+        l += g->lane;
+    return l;
+}
+
+void Element::PlaceOn(RoadCreator::GroupPath& section)
+{
+    const float t = Clamp01(Position() / section.Length());
+    const Quaternion rotation = section.GetDirectionAtTime(t);
+    transform().SetPositionAndRotation(section.GetPointAtTime(t) + Rotate(rotation, {Lane(), 0.0f, 0.0f}),
+                                       rotation);
+}
+
 void Element::UpdatePosition()
 {
     const Transform* parent = transform().Parent();
@@ -37,8 +56,7 @@ void Element::UpdatePosition()
 
     RoadCreator::GroupPath* section = groupPath.Get();
     if (!section || !section->Initialized() || lastPosition == position) return;
-    const float t = Clamp01(Position() / section->Length());
-    transform().SetPositionAndRotation(section->GetPointAtTime(t), section->GetDirectionAtTime(t));
+    PlaceOn(*section);
     lastPosition = position;
 }
 

@@ -37,12 +37,19 @@ public:
 
     // Distance along the road in world units, from the group's distance or the section start.
     float position = 0.0f;
+    // Sideways offset from the road's centre line in units (positive to the runner's right),
+    // counted from the group's like `position`: patterns put their pieces across the road.
+    float lane = 0.0f;
 
     void Fields(sq::FieldVisitor& v) override;
 
     // Distance from the start of the road section: own distance plus the groups' above it.
     float Position() const;
     float LocalPosition() const { return position; }
+    // Sideways offset from the centre line: own lane plus the groups' above it.
+    float Lane() const;
+    // Puts the element on `section` at its distance and lane.
+    void PlaceOn(RoadCreator::GroupPath& section);
     void SetPosition(float p) { position = p; }
 
     // The virtual operations are declared in the order of their table slots.

@@ -131,6 +131,12 @@ float Gameplay::RoadWidth() const
     return level ? level->Width() : LevelPart::WIDTH;
 }
 
+bool Gameplay::RunOver() const
+{
+    const GameState s = m_states->CurrentStateKey();
+    return m_states->CurrentState() && (s == GameState::Win || s == GameState::Lose);
+}
+
 bool Gameplay::RunWon() const
 {
     return m_finished || (m_states && m_states->CurrentStateKey() == GameState::Win);
@@ -339,6 +345,8 @@ int Gameplay::SizeBonus(float size)
 
 void Gameplay::Win()
 {
+    // One outcome per run: a run already lost (or won) stays so.
+    if (RunOver()) return;
     SetProgressBarVisible(false);
     Blob* blob = character ? character->GetBlob() : nullptr;
     EarnedGem += SizeBonus(blob ? blob->Size() : 0.0f);
@@ -348,6 +356,8 @@ void Gameplay::Win()
 
 void Gameplay::Lose()
 {
+    // Once the landing has begun the run is won: a gate at the win trigger cannot undo it.
+    if (m_finished || RunOver()) return;
     if (character) character->Lose();
     ChangeState(GameState::Lose);
     if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowNative();

@@ -91,6 +91,8 @@ public:
     // IRunHost
     int GemsEarned() const override { return EarnedGem; }
     bool RunWon() const override;
+    // The run has reached Win or Lose.
+    bool RunOver() const;
     float Speed() const override { return m_speed; }
     void SetSpeed(float unitsPerSecond) override { m_speed = unitsPerSecond; }
     bool IsPlaying() const override;

@@ -2,7 +2,7 @@
 
 #include "level/Element.h"
 #include "level/ElementAnalysis.h"
-#include "level/ElementInfo.h"
+#include "elements/ElementInfo.h"
 #include "level/GroupElement.h"
 #include "level/Level.h"
 #include "level/PatternCensus.h"
