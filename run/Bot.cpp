@@ -63,8 +63,8 @@ struct Judge
 
 // What a contact with this element is worth to the run; bands for the slot rows.
 template <class F>
-void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, const Vector3& right, const Judge& judge,
-              F&& band)
+void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, const Vector3& right,
+              const Judge& judge, F&& band)
 {
     const Bounds b = volume.WorldBounds();
     const float lateral = Dot(b.center - origin, right);
@@ -73,8 +73,8 @@ void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, co
     {
         for (size_t i = 0; i < slots.size(); ++i)
             if (SceneObject* s = slots[i].Get())
-                band(Band{Dot(s->transform.Position() - origin, right), std::fabs(s->transform.LossyScale().x) * 0.5f,
-                          weightOf(i), centreOnly});
+                band(Band{Dot(s->transform.Position() - origin, right),
+                          std::fabs(s->transform.LossyScale().x) * 0.5f, weightOf(i), centreOnly});
     };
     if (auto* m = dynamic_cast<MaterialObstacle*>(&e))
     {
@@ -93,8 +93,8 @@ void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, co
     if (auto* cubes = dynamic_cast<CubeObstacle*>(&e))
     {
         slotsOf(
-            cubes->cubes, [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; },
-            false);
+            cubes->cubes,
+            [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; }, false);
         return;
     }
     float w = 0.0f;
@@ -119,6 +119,24 @@ void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, co
              dynamic_cast<PatrolObstacle*>(&e) || dynamic_cast<SpinObstacle*>(&e))
         w = -5.0f;
     if (w != 0.0f) band(Band{lateral, half, w, false});
+}
+
+// How far the blob reaches to either side of its centre line now: its attached parts' volumes.
+float HalfWidth(const Character& c)
+{
+    const Blob* blob = c.GetBlob();
+    const Transform* head = c.Head();
+    if (!blob || !head) return BLOB_HALF_WIDTH;
+    const Vector3 right = c.transform().Right();
+    const Vector3 centre = head->Position();
+    float half = 0.0f;
+    for (TriggerVolume* v : blob->Object()->GetComponentsInChildren<TriggerVolume>())
+    {
+        if (!v->Enabled()) continue;
+        const Bounds b = v->WorldBounds();
+        half = std::max(half, std::fabs(Dot(b.center - centre, right)) + SideExtent(b, right));
+    }
+    return half > 0.0f ? half : BLOB_HALF_WIDTH * blob->Size();
 }
 
 uint32_t Mix(uint32_t h, uint32_t v)
@@ -218,8 +236,10 @@ void Bot::Survey(Gameplay& game, float lookahead, std::vector<Mark>& out)
             judge.balloonHalf = 0.9f;
         }
         Appraise(*e, *volume, origin, right, judge,
-                 [&](const Band& band)
-                 { out.push_back({ahead - depth, ahead + depth, band.lateral, band.half, band.weight, band.centreOnly}); });
+                 [&](const Band& band) {
+                     out.push_back({ahead - depth, ahead + depth, band.lateral, band.half, band.weight,
+                                    band.centreOnly});
+                 });
     }
 }
 
@@ -240,7 +260,8 @@ float Bot::ChooseLane(Gameplay& game, float currentLane)
         if (ahead < -0.5f || ahead > LOOK_AHEAD) continue;
         const float nearness = 1.0f / (1.0f + std::max(ahead, 0.0f) / 6.0f);
         for (int i = 0; i < LANES; ++i)
-            if (std::fabs(laneAt(i) - m.lateral) < m.half + blobHalf) m_scores[static_cast<size_t>(i)] += m.weight * nearness;
+            if (std::fabs(laneAt(i) - m.lateral) < m.half + blobHalf)
+                m_scores[static_cast<size_t>(i)] += m.weight * nearness;
     }
     int best = LANES / 2;
     float bestScore = -1e30f;
@@ -265,12 +286,16 @@ float Bot::PlanLane(const std::vector<Mark>& marks, float lane, float halfWidth,
     for (const Mark& m : marks)
     {
         if (m.farAhead < 0.0f || m.nearAhead > lookahead) continue;
-        const int s0 = std::max(0, static_cast<int>(std::floor(m.nearAhead / PLAN_SLICE)));
-        const int s1 = std::min(slices - 1, static_cast<int>(std::floor(m.farAhead / PLAN_SLICE)));
+        // Harm also claims the slices beside it: the blob crosses a slice while it moves sideways.
+        const float pad = m.weight < 0.0f ? 0.5f * PLAN_SLICE : 0.0f;
+        const int s0 = std::max(0, static_cast<int>(std::floor((m.nearAhead - pad) / PLAN_SLICE)));
+        const int s1 = std::min(slices - 1, static_cast<int>(std::floor((m.farAhead + pad) / PLAN_SLICE)));
         for (int l = 0; l < PLAN_LANES; ++l)
         {
             const float d = std::fabs(PlanLaneAt(l) - m.lateral);
-            if (m.centreOnly ? d > m.half : d >= m.half + halfWidth) continue;
+            // Harm is given a little room to spare; a prize must really be touched.
+            const float margin = m.weight < 0.0f ? 0.12f : -0.1f;
+            if (m.centreOnly ? d > m.half : d >= m.half + halfWidth + margin) continue;
             for (int s = s0; s <= s1; ++s)
                 worth[static_cast<size_t>(s * PLAN_LANES + l)] += m.weight;
         }
@@ -303,11 +328,10 @@ float Bot::PlanLane(const std::vector<Mark>& marks, float lane, float halfWidth,
         }
         best.swap(next);
     }
-    int l = std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
-    // Head for where the best path is two slices on: the steering needs that long to get there.
-    for (int s = 0; s < 2; ++s)
-        l = choice[static_cast<size_t>(s * PLAN_LANES + l)];
-    return PlanLaneAt(l);
+    int l =
+        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
+    // Head for where the best path is one slice on; further would cut the corners it goes round.
+    return PlanLaneAt(choice[static_cast<size_t>(l)]);
 }
 
 void Bot::Drag(InputState& input, Gameplay& game, float target)
@@ -353,8 +377,7 @@ void Bot::Steer(World& world, Gameplay* game, InputState& input)
         return;
     }
     const float speed = std::max(1.0f, game->Speed());
-    const Blob* blob = c->GetBlob();
-    const float halfWidth = BLOB_HALF_WIDTH * (blob ? blob->Size() : 1.0f);
+    const float halfWidth = HalfWidth(*c);
     if (m_kind == "strong")
     {
         // Replanning every other frame is plenty at running speed.
@@ -372,10 +395,12 @@ void Bot::Steer(World& world, Gameplay* game, InputState& input)
     const double now = world.time.time;
     if (now >= m_nextLook)
     {
-        std::uniform_real_distribution<float> reaction(0.45f, 0.75f), overshoot(0.35f, 0.9f), settle(0.3f, 0.55f);
+        std::uniform_real_distribution<float> reaction(0.45f, 0.75f), overshoot(0.35f, 0.9f),
+            settle(0.3f, 0.55f);
         m_nextLook = now + reaction(m_rng);
         Survey(*game, NOVICE_LOOK_AHEAD, m_marks);
-        const float goal = PlanLane(m_marks, x, 0.8f * halfWidth, 0.5f * c->swipeSpeed / speed, NOVICE_LOOK_AHEAD);
+        const float goal =
+            PlanLane(m_marks, x, 0.8f * halfWidth, 0.5f * c->swipeSpeed / speed, NOVICE_LOOK_AHEAD);
         if (std::fabs(goal - m_settleAim) > 0.3f)
         {
             m_settleAim = goal;

@@ -1,8 +1,8 @@
 #include "run/LevelLint.h"
 
+#include "elements/ElementInfo.h"
 #include "level/Element.h"
 #include "level/ElementAnalysis.h"
-#include "elements/ElementInfo.h"
 #include "level/GroupElement.h"
 #include "level/Level.h"
 #include "level/PatternCensus.h"
