@@ -5,6 +5,7 @@
 #include "level/AssetManager.h"
 #include "level/ElementAnalysis.h"
 #include "level/Level.h"
+#include "level/LevelDressing.h"
 #include "platform/core/Random.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -41,7 +42,15 @@ int RunGenerate(float difficulty, uint64_t seed, const std::string& out)
         else if (!gen->GenerateLevel(used, &plan))
             error = "the generator could not make a level (see the error above)";
         else if (auto base = world.resources().LoadJson(gen->levelTemplate))
+        {
             doc = plan.ToLevelJson(*base, "Generated");
+            float span = 0.0f;
+            if (auto road = world.resources().LoadJson(plan.road))
+                for (const auto& c : road->value("components", nlohmann::json::array()))
+                    if (c.value("type", "") == "GroupPath")
+                        span = RoadSpan(c.value("points", std::vector<std::vector<float>>{}));
+            DressLevelJson(doc, plan.theme, {span});
+        }
         else
             error = gen->levelTemplate + ": the generator's level template does not load";
     }
