@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 
+#include "core/GameConst.h"
 #include "core/Singleton.h"
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
@@ -34,6 +35,7 @@ GameSession::~GameSession()
 {
     Quit();
     m_world.reset();
+    GameConst::Reset();
     Application::SetAudio(nullptr);
     Application::SetStore(nullptr);
     Application::SetHttp(nullptr);
@@ -116,6 +118,8 @@ bool GameSession::Start(bool headless, std::string& error)
     }
 
     SingletonRegistry::ResetAll();
+    // The game constants are cached from the world that loaded them; this session has a new one.
+    GameConst::Reset();
     RunReport::Current().Reset();
     m_world = std::make_unique<sq::World>();
     m_world->MakeCurrent();

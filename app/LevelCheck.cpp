@@ -1,5 +1,6 @@
 #include "app/LevelCheck.h"
 
+#include "core/GameConst.h"
 #include "core/Singleton.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
@@ -23,6 +24,7 @@ std::vector<LintProblem> LintInScratchWorld(const std::string& assetsRoot,
     }
     // Whatever the checked levels woke belongs to the scratch world.
     SingletonRegistry::ResetAll();
+    GameConst::Reset();
     sq::Log::SetEnabled(wasOn);
     return problems;
 }
