@@ -8,6 +8,7 @@
 #include "elements/Pickups.h"
 #include "elements/SlotObstacles.h"
 #include "level/Level.h"
+#include "level/RoadCreator/GroupPath.h"
 #include "platform/core/Random.h"
 #include "platform/input/InputState.h"
 #include "platform/physics/TriggerVolume.h"
@@ -39,13 +40,45 @@ float PlanLaneAt(int i)
     return -Bot::LANE_LIMIT + PLAN_LANE_STEP * static_cast<float>(i);
 }
 
+// Where things are, seen from the road: a frame whose local x runs across the road and z along
+// it, with the road distance and lateral offset of its origin.
+struct RoadFrame
+{
+    const Transform* frame;
+    float ahead;   // road distance from the runner to the frame's origin
+    float lateral; // the frame origin's offset from the centre line
+    float Ahead(const Vector3& world) const { return ahead + frame->InverseTransformPoint(world).z; }
+    float Lateral(const Vector3& world) const { return lateral + frame->InverseTransformPoint(world).x; }
+};
+
 struct Band
 {
+    float nearAhead;
+    float farAhead;
     float lateral;
     float half;
     float weight;
     bool centreOnly;
 };
+
+// The road-space extent of a box volume.
+void Extent(const TriggerVolume& v, const RoadFrame& f, float& x0, float& x1, float& z0, float& z1)
+{
+    x0 = z0 = 1e9f;
+    x1 = z1 = -1e9f;
+    const Transform& t = v.transform();
+    for (int c = 0; c < 8; ++c)
+    {
+        const Vector3 corner = v.center + 0.5f * Vector3((c & 1) ? v.size.x : -v.size.x, (c & 2) ? v.size.y : -v.size.y,
+                                                         (c & 4) ? v.size.z : -v.size.z);
+        const Vector3 p = t.TransformPoint(corner);
+        const float x = f.Lateral(p), z = f.Ahead(p);
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        z0 = std::min(z0, z);
+        z1 = std::max(z1, z);
+    }
+}
 
 float SideExtent(const Bounds& b, const Vector3& right)
 {
@@ -59,22 +92,44 @@ struct Judge
     bool knowsStrengths = true;
     bool gateMisread = false;
     float balloonHalf = 0.4f;
+    // Strong: where a mover will be when the blob gets there, at this running speed.
+    bool predictsMovers = false;
+    float speed = 10.0f;
+    // What one more growth pickup is worth: little to a whole blob that is already wide.
+    float growthWeight = 2.5f;
 };
 
-// What a contact with this element is worth to the run; bands for the slot rows.
-template <class F>
-void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, const Vector3& right,
-              const Judge& judge, F&& band)
+// A patrolling mover's local position `secondsAhead` from now: it waits, goes to the far end,
+// waits, comes back, over and over (the authored ends swap on a randomised patrol).
+Vector3 PatrolAt(const PatrolObstacle& p, float secondsAhead)
 {
-    const Bounds b = volume.WorldBounds();
-    const float lateral = Dot(b.center - origin, right);
-    const float half = SideExtent(b, right);
+    const Vector3 a = p.random ? p.end : p.start, b = p.random ? p.start : p.end;
+    const float period = 2.0f * (p.delay + p.time);
+    if (!(period > 0.0f) || !(p.time > 0.0f)) return a;
+    float t = std::fmod(p.mySequence.Elapsed() + secondsAhead, period);
+    if (t < p.delay) return a;
+    t -= p.delay;
+    if (t < p.time) return a + (b - a) * (t / p.time);
+    t -= p.time;
+    if (t < p.delay) return b;
+    t -= p.delay;
+    return b + (a - b) * std::min(1.0f, t / p.time);
+}
+
+// What a contact with this element is worth to the run, as bands of road; slot rows give a band
+// per slot, and moving obstacles the stretch they sweep (or, foreseen, where they will be).
+template <class F>
+void Appraise(Element& e, const TriggerVolume& volume, const RoadFrame& f, const Judge& judge, F&& band)
+{
+    float x0, x1, z0, z1;
+    Extent(volume, f, x0, x1, z0, z1);
+    auto whole = [&](float weight) { band(Band{z0, z1, 0.5f * (x0 + x1), 0.5f * (x1 - x0), weight, false}); };
     auto slotsOf = [&](const std::vector<Ref<SceneObject>>& slots, auto weightOf, bool centreOnly)
     {
         for (size_t i = 0; i < slots.size(); ++i)
             if (SceneObject* s = slots[i].Get())
-                band(Band{Dot(s->transform.Position() - origin, right),
-                          std::fabs(s->transform.LossyScale().x) * 0.5f, weightOf(i), centreOnly});
+                band(Band{z0, z1, f.Lateral(s->transform.Position()), std::fabs(s->transform.LossyScale().x) * 0.5f,
+                          weightOf(i), centreOnly});
     };
     if (auto* m = dynamic_cast<MaterialObstacle*>(&e))
     {
@@ -93,13 +148,51 @@ void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, co
     if (auto* cubes = dynamic_cast<CubeObstacle*>(&e))
     {
         slotsOf(
-            cubes->cubes,
-            [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; }, false);
+            cubes->cubes, [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; },
+            false);
+        return;
+    }
+    if (auto* p = dynamic_cast<PatrolObstacle*>(&e))
+    {
+        const Transform* parent = p->move ? p->move->transform.Parent() : nullptr;
+        if (!parent)
+        {
+            whole(-5.0f);
+            return;
+        }
+        const float half = 0.5f * (x1 - x0), depth = 0.5f * (z1 - z0);
+        if (judge.predictsMovers && p->mySequence.IsActive())
+        {
+            const float zNow = 0.5f * (z0 + z1);
+            const float seconds = std::max(0.0f, zNow) / std::max(1.0f, judge.speed);
+            const Vector3 at = parent->TransformPoint(PatrolAt(*p, seconds));
+            // The guess grows less sure the further off the meeting is.
+            const float doubt = 0.2f + 0.15f * seconds;
+            band(Band{z0, z1, f.Lateral(at), half + doubt, -5.0f, false});
+            return;
+        }
+        // Wherever the mover is now, all of its way between the two ends is unsafe.
+        const float a = f.Lateral(parent->TransformPoint(p->start)), b = f.Lateral(parent->TransformPoint(p->end));
+        const float za = f.Ahead(parent->TransformPoint(p->start)), zb = f.Ahead(parent->TransformPoint(p->end));
+        band(Band{std::min(za, zb) - depth, std::max(za, zb) + depth, 0.5f * (a + b), 0.5f * std::fabs(a - b) + half,
+                  -5.0f, false});
+        return;
+    }
+    if (auto* spin = dynamic_cast<SpinObstacle*>(&e))
+    {
+        // A turning arm sweeps a disc round its pivot.
+        const Vector3 pivot = spin->move ? spin->move->transform.Position() : e.transform().Position();
+        const float cx = f.Lateral(pivot), cz = f.Ahead(pivot);
+        float r = 0.0f;
+        for (float x : {x0, x1})
+            for (float z : {z0, z1})
+                r = std::max(r, std::hypot(x - cx, z - cz));
+        band(Band{cz - r, cz + r, cx, r, -5.0f, false});
         return;
     }
     float w = 0.0f;
     if (dynamic_cast<BlobElement*>(&e))
-        w = 2.5f;
+        w = judge.growthWeight;
     else if (dynamic_cast<CoinElement*>(&e))
         w = 1.0f;
     else if (dynamic_cast<KeyElement*>(&e))
@@ -109,16 +202,16 @@ void Appraise(Element& e, const TriggerVolume& volume, const Vector3& origin, co
     else if (auto* balloon = dynamic_cast<BonusCoinElement*>(&e))
     {
         // Only the centre pays; everything else lands.
-        band(Band{Dot(balloon->Centre() - origin, right), judge.balloonHalf, 4.0f, true});
+        const Vector3 c = balloon->Centre();
+        band(Band{f.Ahead(c) - 1.0f, f.Ahead(c) + 1.0f, f.Lateral(c), judge.balloonHalf, 4.0f, true});
         return;
     }
     else if (dynamic_cast<SpeedUp*>(&e))
         w = 0.3f;
     else if (dynamic_cast<SimpleObstacle*>(&e) || dynamic_cast<BlockObstacle*>(&e) ||
-             dynamic_cast<BoxObstacle*>(&e) || dynamic_cast<BreakObstacle*>(&e) ||
-             dynamic_cast<PatrolObstacle*>(&e) || dynamic_cast<SpinObstacle*>(&e))
+             dynamic_cast<BoxObstacle*>(&e) || dynamic_cast<BreakObstacle*>(&e))
         w = -5.0f;
-    if (w != 0.0f) band(Band{lateral, half, w, false});
+    if (w != 0.0f) whole(w);
 }
 
 // How far the blob reaches to either side of its centre line now: its attached parts' volumes.
@@ -210,36 +303,52 @@ void Bot::Survey(Gameplay& game, float lookahead, std::vector<Mark>& out)
     out.clear();
     Character* c = game.GetCharacter();
     Level* level = game.GetLevel();
-    if (!c || !level) return;
-    const Transform& root = c->transform();
-    const Vector3 origin = root.Position();
-    const Vector3 forward = root.Forward();
-    const Vector3 right = root.Right();
+    if (!c || !level || level->levelParts.empty()) return;
     const bool novice = m_kind == "novice";
-    m_volumes.clear();
-    level->Object()->GetComponentsInChildren(m_volumes);
-    const LayerMask elementLayers = GameConst::Data().elementLayer;
-    for (TriggerVolume* volume : m_volumes)
+    Judge judge;
+    judge.speed = game.Speed();
+    if (m_kind == "strong")
     {
-        if (!volume->Enabled() || !elementLayers.Contains(volume->Object()->layer)) continue;
-        Element* e = Element::ContactTarget(*volume->Object());
-        if (!e) continue;
-        const Bounds b = volume->WorldBounds();
-        const float ahead = Dot(b.center - origin, forward);
-        const float depth = SideExtent(b, forward);
-        if (ahead + depth < -0.5f || ahead - depth > lookahead) continue;
-        Judge judge;
-        if (novice)
+        judge.predictsMovers = true;
+        const Blob* blob = c->GetBlob();
+        // A whole blob past this size stops fitting through the gaps between blocks.
+        if (blob && blob->Size() >= 1.25f && HalfWidth(*c) >= 0.7f * blob->Size()) judge.growthWeight = 0.2f;
+    }
+    if (novice)
+    {
+        judge.knowsStrengths = false;
+        judge.balloonHalf = 0.9f;
+    }
+    const LayerMask elementLayers = GameConst::Data().elementLayer;
+    float base = -level->travelDistance; // road distance to the start of the section in hand
+    for (size_t i = static_cast<size_t>(std::max(0, level->iPath)); i < level->levelParts.size() && base < lookahead;
+         ++i)
+    {
+        LevelPart* part = level->levelParts[i].Get();
+        if (!part) break;
+        const bool road = dynamic_cast<RoadCreator::GroupPath*>(part) != nullptr;
+        m_volumes.clear();
+        part->Object()->GetComponentsInChildren(m_volumes);
+        for (TriggerVolume* volume : m_volumes)
         {
-            judge.knowsStrengths = false;
-            judge.gateMisread = Misjudges(*e);
-            judge.balloonHalf = 0.9f;
+            if (!volume->Enabled() || !elementLayers.Contains(volume->Object()->layer)) continue;
+            Element* e = Element::ContactTarget(*volume->Object());
+            if (!e) continue;
+            // A road element stands at its distance and lane, turned along the road; flight and
+            // finish sections run straight along their own forward axis.
+            RoadFrame f = road ? RoadFrame{&e->transform(), base + e->Position(), e->Lane()}
+                               : RoadFrame{&part->transform(), base, 0.0f};
+            const float ahead = f.Ahead(volume->transform().Position());
+            if (ahead < -6.0f || ahead > lookahead + 6.0f) continue;
+            if (novice) judge.gateMisread = Misjudges(*e);
+            Appraise(*e, *volume, f, judge,
+                     [&](const Band& b)
+                     {
+                         if (b.farAhead < -0.5f || b.nearAhead > lookahead) return;
+                         out.push_back({b.nearAhead, b.farAhead, b.lateral, b.half, b.weight, b.centreOnly});
+                     });
         }
-        Appraise(*e, *volume, origin, right, judge,
-                 [&](const Band& band) {
-                     out.push_back({ahead - depth, ahead + depth, band.lateral, band.half, band.weight,
-                                    band.centreOnly});
-                 });
+        base += part->Length();
     }
 }
 
@@ -294,7 +403,7 @@ float Bot::PlanLane(const std::vector<Mark>& marks, float lane, float halfWidth,
         {
             const float d = std::fabs(PlanLaneAt(l) - m.lateral);
             // Harm is given a little room to spare; a prize must really be touched.
-            const float margin = m.weight < 0.0f ? 0.12f : -0.1f;
+            const float margin = m.weight < 0.0f ? 0.05f : -0.1f;
             if (m.centreOnly ? d > m.half : d >= m.half + halfWidth + margin) continue;
             for (int s = s0; s <= s1; ++s)
                 worth[static_cast<size_t>(s * PLAN_LANES + l)] += m.weight;

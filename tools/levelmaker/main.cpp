@@ -60,6 +60,8 @@ struct Design
     // Generator settings for the generated sections.
     float difficulty = 0.0f;
     int babies = 6, colours = 6, blocks = 8;
+    // Strength rows, in the order their cost rises: rows with an empty slot are free to the body.
+    std::vector<std::string> colourOrder;
 };
 
 // Levels whose first seed made an unfair road in the playtest: the seed used instead.
@@ -193,6 +195,8 @@ Design Generated(int k)
         static_cast<float>(k - HAND_MADE - 1) / static_cast<float>(LEVELS - HAND_MADE - 1); // 0..1
     d.difficulty = 0.3f + 0.7f * t;
     d.bonus = k % 5 == 0;
+    d.colourOrder = {"Color3", "Color4", "Color6", "Color1", "Color2", "Color5", "Color1"};
+    d.colours = k < 26 ? 2 : (k < 41 ? 4 : 6);
     const float speed = k < 30 ? 10.0f : (k < 45 ? 11.0f : 12.0f);
     // Three tiers of road shapes; a level draws its roads from its tier, seeded by the level.
     static const std::vector<std::vector<std::string>> tiers = {
@@ -208,6 +212,8 @@ Design Generated(int k)
     {
         std::string shape = tier[pick() % tier.size()];
         d.sections.push_back(Generated(shape, speed));
+        // Each road opens with a row of growth before the generator's first pattern at 20.
+        d.sections.back().hand.push_back({"Baby/Baby1", 4});
         total += shape.find("260") != std::string::npos   ? 260.0f
                  : shape.find("200") != std::string::npos ? 200.0f
                  : shape.find("160") != std::string::npos ? 160.0f
@@ -342,7 +348,15 @@ int main(int argc, char** argv)
             Design d = k <= HAND_MADE ? HandMade(k) : Generated(k);
             // Kinds come into the generated pools in the order the opening brought them in.
             base->babyPatterns = Prefix(full.babyPatterns, d.babies);
-            base->colorPatterns = Prefix(full.colorPatterns, d.colours);
+            if (d.colourOrder.empty())
+                base->colorPatterns = Prefix(full.colorPatterns, d.colours);
+            else
+            {
+                std::vector<std::string> ordered;
+                for (const auto& name : d.colourOrder)
+                    ordered.push_back("Patterns/Color/" + name);
+                base->colorPatterns = Prefix(ordered, d.colours);
+            }
             base->blockPatterns = Prefix(full.blockPatterns, d.blocks);
             // The spinner with a key stays out of the draw: keys follow their own schedule.
             base->obstaclePatterns.clear();
