@@ -61,17 +61,18 @@ struct Band
     bool centreOnly;
 };
 
-// The road-space extent of a box volume.
+// The road-space extent of a volume as contacts see it: its world-aligned box, which on a turning
+// road is wider than the volume itself.
 void Extent(const TriggerVolume& v, const RoadFrame& f, float& x0, float& x1, float& z0, float& z1)
 {
     x0 = z0 = 1e9f;
     x1 = z1 = -1e9f;
-    const Transform& t = v.transform();
+    const Bounds b = v.WorldBounds();
     for (int c = 0; c < 8; ++c)
     {
-        const Vector3 corner = v.center + 0.5f * Vector3((c & 1) ? v.size.x : -v.size.x, (c & 2) ? v.size.y : -v.size.y,
-                                                         (c & 4) ? v.size.z : -v.size.z);
-        const Vector3 p = t.TransformPoint(corner);
+        const Vector3 p =
+            b.center + Vector3((c & 1) ? b.extents.x : -b.extents.x, (c & 2) ? b.extents.y : -b.extents.y,
+                               (c & 4) ? b.extents.z : -b.extents.z);
         const float x = f.Lateral(p), z = f.Ahead(p);
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
@@ -128,8 +129,8 @@ void Appraise(Element& e, const TriggerVolume& volume, const RoadFrame& f, const
     {
         for (size_t i = 0; i < slots.size(); ++i)
             if (SceneObject* s = slots[i].Get())
-                band(Band{z0, z1, f.Lateral(s->transform.Position()), std::fabs(s->transform.LossyScale().x) * 0.5f,
-                          weightOf(i), centreOnly});
+                band(Band{z0, z1, f.Lateral(s->transform.Position()),
+                          std::fabs(s->transform.LossyScale().x) * 0.5f, weightOf(i), centreOnly});
     };
     if (auto* m = dynamic_cast<MaterialObstacle*>(&e))
     {
@@ -148,8 +149,8 @@ void Appraise(Element& e, const TriggerVolume& volume, const RoadFrame& f, const
     if (auto* cubes = dynamic_cast<CubeObstacle*>(&e))
     {
         slotsOf(
-            cubes->cubes, [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; },
-            false);
+            cubes->cubes,
+            [&](size_t i) { return i < cubes->values.size() && cubes->values[i] > 0 ? -5.0f : 0.0f; }, false);
         return;
     }
     if (auto* p = dynamic_cast<PatrolObstacle*>(&e))
@@ -172,10 +173,12 @@ void Appraise(Element& e, const TriggerVolume& volume, const RoadFrame& f, const
             return;
         }
         // Wherever the mover is now, all of its way between the two ends is unsafe.
-        const float a = f.Lateral(parent->TransformPoint(p->start)), b = f.Lateral(parent->TransformPoint(p->end));
-        const float za = f.Ahead(parent->TransformPoint(p->start)), zb = f.Ahead(parent->TransformPoint(p->end));
-        band(Band{std::min(za, zb) - depth, std::max(za, zb) + depth, 0.5f * (a + b), 0.5f * std::fabs(a - b) + half,
-                  -5.0f, false});
+        const float a = f.Lateral(parent->TransformPoint(p->start)),
+                    b = f.Lateral(parent->TransformPoint(p->end));
+        const float za = f.Ahead(parent->TransformPoint(p->start)),
+                    zb = f.Ahead(parent->TransformPoint(p->end));
+        band(Band{std::min(za, zb) - depth, std::max(za, zb) + depth, 0.5f * (a + b),
+                  0.5f * std::fabs(a - b) + half, -5.0f, false});
         return;
     }
     if (auto* spin = dynamic_cast<SpinObstacle*>(&e))
@@ -198,7 +201,7 @@ void Appraise(Element& e, const TriggerVolume& volume, const RoadFrame& f, const
     else if (dynamic_cast<KeyElement*>(&e))
         w = 2.0f;
     else if (auto* gate = dynamic_cast<GateElement*>(&e))
-        w = gate->Grows() != judge.gateMisread ? 3.0f : -4.0f;
+        w = gate->Grows() != judge.gateMisread ? (judge.growthWeight > 0.0f ? 3.0f : -1.0f) : -4.0f;
     else if (auto* balloon = dynamic_cast<BonusCoinElement*>(&e))
     {
         // Only the centre pays; everything else lands.
@@ -311,8 +314,10 @@ void Bot::Survey(Gameplay& game, float lookahead, std::vector<Mark>& out)
     {
         judge.predictsMovers = true;
         const Blob* blob = c->GetBlob();
-        // A whole blob past this size stops fitting through the gaps between blocks.
-        if (blob && blob->Size() >= 1.25f && HalfWidth(*c) >= 0.7f * blob->Size()) judge.growthWeight = 0.2f;
+        // A whole blob much past size 1.2 no longer fits between two pillars or through a
+        // missing block, so the strong bot stops growing there.
+        if (blob && HalfWidth(*c) >= 0.7f * blob->Size())
+            judge.growthWeight = blob->Size() < 1.15f ? 2.5f : (blob->Size() < 1.25f ? 0.2f : -1.5f);
     }
     if (novice)
     {
@@ -321,8 +326,8 @@ void Bot::Survey(Gameplay& game, float lookahead, std::vector<Mark>& out)
     }
     const LayerMask elementLayers = GameConst::Data().elementLayer;
     float base = -level->travelDistance; // road distance to the start of the section in hand
-    for (size_t i = static_cast<size_t>(std::max(0, level->iPath)); i < level->levelParts.size() && base < lookahead;
-         ++i)
+    for (size_t i = static_cast<size_t>(std::max(0, level->iPath));
+         i < level->levelParts.size() && base < lookahead; ++i)
     {
         LevelPart* part = level->levelParts[i].Get();
         if (!part) break;

@@ -1,6 +1,6 @@
 // levelmaker: writes the level catalogue, assets/Levels/Level1.json .. Level60.json.
 //
-//   levelmaker [--assets DIR] [--only K]
+//   levelmaker [--assets DIR] [--only K [--seed S]]
 //
 // The first twelve levels are laid out by hand: each brings in one new kind of element where it
 // is easy to read (a straight stretch with nothing else around). From level 13 on every road is
@@ -65,7 +65,10 @@ struct Design
 };
 
 // Levels whose first seed made an unfair road in the playtest: the seed used instead.
-const std::map<int, uint64_t> SEED_OVERRIDES = {};
+const std::map<int, uint64_t> SEED_OVERRIDES = {
+    {30, 101}, {32, 102}, {36, 101}, {39, 101}, {43, 103}, {44, 101}, {45, 103}, {47, 101},
+    {49, 101}, {50, 101}, {53, 101}, {54, 101}, {56, 101}, {57, 101}, {58, 102}, {60, 101},
+};
 
 Section Road(const std::string& shape, std::vector<Placement> hand, float speed = 10.0f)
 {
@@ -325,6 +328,8 @@ int main(int argc, char** argv)
     int only = 0;
     app.add_option("--assets", assets, "assets folder (default: the source tree's)");
     app.add_option("--only", only, "write only level K")->check(CLI::Range(1, LEVELS));
+    uint64_t trySeed = 0;
+    app.add_option("--seed", trySeed, "with --only: try this generator seed instead of the catalogue's");
     CLI11_PARSE(app, argc, argv);
 
     sq::World world;
@@ -368,6 +373,7 @@ int main(int argc, char** argv)
             base->singlePatterns.push_back("Patterns/Single/Gem"); // the undrawn last entry
             auto over = SEED_OVERRIDES.find(k);
             uint64_t seed = over != SEED_OVERRIDES.end() ? over->second : static_cast<uint64_t>(k);
+            if (only && trySeed) seed = trySeed;
             json level = Build(world, *base, k, d, seed);
             fs::path file = root / "Levels" / ("Level" + std::to_string(k) + ".json");
             std::ofstream(file) << level.dump(1) << "\n";
