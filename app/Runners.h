@@ -14,8 +14,11 @@ int RunWindow(const LaunchOptions& options);
 int RunReset(const LaunchOptions& options);
 // Writes a generated level file (`generate`). Exit status.
 int RunGenerate(float difficulty, uint64_t seed, const std::string& out);
-// Checks level and generator files, or a whole assets folder (`lint`). Exit status.
+// Checks level, pattern, section and element templates, and an assets folder's level catalogue
+// and generator (`lint`). Exit status.
 int RunLint(const std::vector<std::string>& paths);
+// The catalogue's and the level files' own checks, as problem lines; `levels` counts the levels.
+std::vector<std::string> LintLevels(const std::vector<std::string>& paths, int& levels);
 struct PlaytestOptions
 {
     int firstLevel = 1;

@@ -82,35 +82,39 @@ int RunGenerate(float difficulty, uint64_t seed, const std::string& out)
     return 0;
 }
 
-int RunLint(const std::vector<std::string>& paths)
+namespace
 {
-    std::vector<std::string> targets = paths;
-    if (targets.empty()) targets.push_back(sq::Resources::DefaultRoot().string());
-    size_t problems = 0;
-    int levels = 0;
-    for (const std::string& target : targets)
+// A level file: its root carries a Level component.
+bool IsLevelFile(const std::string& file)
+{
+    std::ifstream in(file);
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("components") || !doc["components"].is_array()) return false;
+    for (const auto& c : doc["components"])
+        if (c.is_object() && c.value("type", "") == Level::TYPE) return true;
+    return false;
+}
+} // namespace
+
+std::vector<std::string> LintLevels(const std::vector<std::string>& paths, int& levels)
+{
+    std::vector<std::string> lines;
+    levels = 0;
+    for (const std::string& target : paths)
     {
         std::error_code ec;
         std::vector<LintProblem> found;
         int checked = 0;
-        if (fs::is_directory(target, ec))
+        // An assets folder (one with a level catalogue) is checked as a catalogue.
+        if (fs::is_directory(target, ec) && fs::is_directory(fs::path(target) / "Levels", ec))
             found = LintInScratchWorld(
                 target, [](LevelLint& lint) { lint.CheckCatalogue(AssetManager::levelCount); }, &checked);
-        else if (fs::is_regular_file(target, ec))
+        else if (fs::is_regular_file(target, ec) && IsLevelFile(target))
             found = LintInScratchWorld(
                 {}, [&](LevelLint& lint) { lint.CheckLevelFile(target); }, &checked);
-        else
-            found.push_back({target, "", "", "no such file or folder"});
         for (const LintProblem& p : found)
-            std::cout << p.Line() << "\n";
-        problems += found.size();
+            lines.push_back(p.Line());
         levels += checked;
     }
-    if (problems > 0)
-    {
-        std::cout << "lint: " << problems << " problem(s) in " << levels << " level(s)\n";
-        return 1;
-    }
-    std::cout << "lint: " << levels << " level(s) checked, no problems\n";
-    return 0;
+    return lines;
 }

@@ -121,8 +121,10 @@ int main(int argc, char** argv)
     generate->add_option("--out", genOut, "level file to write")->required();
 
     std::vector<std::string> lintPaths;
-    CLI::App* lint = app.add_subcommand("lint", "check levels, patterns and the generator");
-    lint->add_option("paths", lintPaths, "files or assets folders (default: the assets)");
+    CLI::App* lint = app.add_subcommand(
+        "lint", "check level, pattern and element templates for values the game cannot use, and the "
+                "level catalogue and generator of an assets folder");
+    lint->add_option("paths", lintPaths, "files or folders (default: the packaged assets)");
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
@@ -164,11 +166,15 @@ int main(int argc, char** argv)
     InstallQuitSignals();
     if (*playtest) return RunPlaytest(pt);
     if (*generate) return RunGenerate(difficulty, genSeed, genOut);
-    if (*lint) return RunLint(lintPaths);
     if (*run)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*lint)
+    {
+        o.command = "lint";
+        return RunLint(lintPaths);
     }
     if (*reset)
     {
