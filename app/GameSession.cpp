@@ -1,7 +1,5 @@
 #include "app/GameSession.h"
 
-#include "core/GameConst.h"
-#include "core/Singleton.h"
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
@@ -21,7 +19,6 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/UISystem.h"
 #include "profile/Profile.h"
-#include "run/RunReport.h"
 #include "services/CountryLookup.h"
 
 #include <cstdlib>
@@ -34,14 +31,9 @@ GameSession::GameSession(const LaunchOptions& options) : m_options(options) {}
 GameSession::~GameSession()
 {
     Quit();
+    // The world goes first: its objects still use the backends as they are torn down, and the
+    // application's settings go with it.
     m_world.reset();
-    GameConst::Reset();
-    Application::SetAudio(nullptr);
-    Application::SetStore(nullptr);
-    Application::SetHttp(nullptr);
-    Application::SetInput(nullptr);
-    HostBridge::SetCurrent(nullptr);
-    AnalyticsSink::SetCurrent(nullptr);
 }
 
 std::string GameSession::StoreFile(const std::string& dataDir)
@@ -56,7 +48,11 @@ long GameSession::FrameCount() const
 
 bool GameSession::Start(bool headless, std::string& error)
 {
+    // The world first: the application's settings and backends below belong to it.
+    m_world = std::make_unique<sq::World>();
+    m_world->MakeCurrent();
     Application::SetHeadless(headless);
+    Application::SetFallsBackToFirstLevel(!headless);
     Application::SetOption("ads", m_options.ads);
     Application::SetOption("bot", m_options.bot);
     Application::SetOption("level", m_options.level ? std::to_string(*m_options.level) : "");
@@ -117,12 +113,6 @@ bool GameSession::Start(bool headless, std::string& error)
         }
     }
 
-    SingletonRegistry::ResetAll();
-    // The game constants are cached from the world that loaded them; this session has a new one.
-    GameConst::Reset();
-    RunReport::Current().Reset();
-    m_world = std::make_unique<sq::World>();
-    m_world->MakeCurrent();
     UseSceneFiles(*m_world);
     UISystem::Of(*m_world).SetInput(m_input.get());
     if (m_script)
@@ -147,6 +137,7 @@ bool GameSession::Start(bool headless, std::string& error)
                            // Loaded from the start, so that every way of quitting saves the profile.
                            Profile::Instance();
                        });
+    m_started = true;
     return true;
 }
 
@@ -166,7 +157,7 @@ void GameSession::Pause(bool paused)
 
 void GameSession::Quit()
 {
-    if (m_quit || !m_world) return;
+    if (m_quit || !m_started) return;
     m_quit = true;
     Application::SetQuitting(true);
     m_world->BroadcastQuit();

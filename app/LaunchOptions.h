@@ -16,6 +16,7 @@ struct LaunchOptions
     uint64_t seed = 1;
     bool seedGiven = false;
     std::string bot = "none";
+    bool botGiven = false; // play: a bot steers the window
     std::string ads = "reward";
     int runs = 1;
     long frames = 0; // 0: until the run ends (with a safety cap)
@@ -24,4 +25,10 @@ struct LaunchOptions
     std::string levelFile;    // a level file from outside the assets (--level-file)
     bool memoryStore = false; // keep the settings store in memory (the playtest's fresh profiles)
     bool log = false;
+    std::string out;      // shot: the PNG file
+    long shotFrame = 150; // shot: frames run before the picture (2.5 s: the run is under way)
+    bool stats = false;   // play: print the frame-time split when the window closes
+    bool msaaGiven = false;
+    int msaa = 4;    // play and shot: samples per pixel where the driver offers them (0: off)
+    int maxFps = 60; // play: frame-rate cap where vsync does not pace (0: none)
 };

@@ -1,7 +1,5 @@
 #include "app/LevelCheck.h"
 
-#include "core/GameConst.h"
-#include "core/Singleton.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
@@ -22,9 +20,7 @@ std::vector<LintProblem> LintInScratchWorld(const std::string& assetsRoot,
         problems = lint.Problems();
         if (levelsChecked) *levelsChecked = lint.LevelsChecked();
     }
-    // Whatever the checked levels woke belongs to the scratch world.
-    SingletonRegistry::ResetAll();
-    GameConst::Reset();
+    // Whatever the checked levels woke belonged to the scratch world and went with it.
     sq::Log::SetEnabled(wasOn);
     return problems;
 }

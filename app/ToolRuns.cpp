@@ -2,7 +2,6 @@
 
 #include "app/LevelCheck.h"
 #include "app/Runners.h"
-#include "core/GameConst.h"
 #include "level/AssetManager.h"
 #include "level/ElementAnalysis.h"
 #include "level/Level.h"
@@ -55,8 +54,6 @@ int RunGenerate(float difficulty, uint64_t seed, const std::string& out)
         else
             error = gen->levelTemplate + ": the generator's level template does not load";
     }
-    // Constants cached from the generator's world must not outlive it.
-    GameConst::Reset();
     if (!error.empty())
     {
         std::cerr << "squishlane: " << error << "\n";

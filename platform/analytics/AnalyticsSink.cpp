@@ -1,9 +1,25 @@
 #include "platform/analytics/AnalyticsSink.h"
 
+#include "platform/scene/PerWorld.h"
 #include "platform/trace/Trace.h"
 
 namespace sq
 {
+namespace
+{
+const PerWorld<AnalyticsSink*> g_sink{nullptr};
+}
+
+AnalyticsSink* AnalyticsSink::Current()
+{
+    return g_sink;
+}
+
+void AnalyticsSink::SetCurrent(AnalyticsSink* sink)
+{
+    g_sink = sink;
+}
+
 void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& params)
 {
     Trace& trace = Trace::Get();
@@ -14,6 +30,6 @@ void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& param
             p[key] = value;
         trace.Emit("analytics", OrderedJson{{"name", name}, {"params", p}});
     }
-    if (s_current) s_current->Record(name, params);
+    if (AnalyticsSink* sink = g_sink) sink->Record(name, params);
 }
 } // namespace sq

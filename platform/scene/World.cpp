@@ -14,12 +14,31 @@ namespace sq
 {
 namespace
 {
+// The process's only record of worlds: which one game code reaches, and how many are alive.
 World* g_current = nullptr;
+int g_alive = 0;
+} // namespace
+
+size_t NewStateId()
+{
+    static size_t next = 0;
+    return next++;
 }
 
 World* World::Current()
 {
     return g_current;
+}
+int World::AliveCount()
+{
+    return g_alive;
+}
+
+StateSlot& World::AddSlot(size_t id, std::unique_ptr<StateSlot> slot)
+{
+    if (m_states.size() <= id) m_states.resize(id + 1);
+    m_states[id] = std::move(slot);
+    return *m_states[id];
 }
 void World::MakeCurrent()
 {
@@ -45,6 +64,7 @@ World::World()
     m_routines.reserve(64);
     m_pendingStart.reserve(512);
     m_startScratch.reserve(512);
+    ++g_alive;
 }
 
 World::~World()
@@ -61,6 +81,10 @@ World::~World()
     for (auto& r : m_routines)
         if (r.handle) r.handle.destroy();
     m_routines.clear();
+    // The state goes after the objects, whose teardown may still read it.
+    for (size_t i = m_states.size(); i-- > 0;)
+        m_states[i].reset();
+    --g_alive;
     g_current = previous == this ? nullptr : previous;
 }
 
