@@ -50,6 +50,8 @@ World::World()
       m_tweens(std::make_shared<Tweens>())
 {
     AddFrameHook(m_tweens.get());
+    // Destruction requests come during play (timed effects): no growth in the first frames.
+    m_destroyQueue.reserve(64);
     auto ddol = std::make_unique<Scene>("DontDestroyOnLoad");
     ddol->m_loaded = true;
     m_dontDestroyScene = ddol.get();
@@ -312,8 +314,22 @@ void World::DestroyNow(SceneObject* o)
     else
         RemoveRoot(o);
 
-    std::vector<SceneObject*> order;
-    std::vector<SceneObject*> stack{o};
+    // Timed effects are destroyed while playing, so the walk reuses its storage. A destruction
+    // started from an OnDestroy gets lists of its own: the outer walk is still going through its.
+    std::vector<SceneObject*> nestedOrder;
+    std::vector<SceneObject*>& order = m_destroyDepth == 0 ? m_destroyOrder : nestedOrder;
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    };
+    ++m_destroyDepth;
+    DepthGuard guard{m_destroyDepth};
+    order.clear();
+    // The stack is emptied before any component is called, so even a nested call may share it.
+    std::vector<SceneObject*>& stack = m_destroyStack;
+    stack.clear();
+    stack.push_back(o);
     while (!stack.empty())
     {
         SceneObject* d = stack.back();

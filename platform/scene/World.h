@@ -252,6 +252,9 @@ private:
     std::vector<Component*> m_pendingStart;
     std::vector<Component*> m_startScratch;
     std::vector<SceneObject*> m_destroyQueue;
+    std::vector<SceneObject*> m_destroyStack; // DestroyNow's storage, kept between calls
+    std::vector<SceneObject*> m_destroyOrder;
+    int m_destroyDepth = 0;
     std::vector<RoutineEntry> m_routines;
     uint64_t m_nextRoutineId = 1;
     std::vector<SceneOp> m_sceneOps;
