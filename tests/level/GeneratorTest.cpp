@@ -145,13 +145,20 @@ struct GeneratorTest : LevelWorld
 };
 } // namespace
 
-TEST(RandomPercentTest, TicketsFollowTheWeightsInIdOrder)
+// The draws come from the current world's random source.
+struct RandomPercentTest : ::testing::Test
+{
+    sq::World world;
+    RandomPercentTest() { world.MakeCurrent(); }
+};
+
+TEST_F(RandomPercentTest, TicketsFollowTheWeightsInIdOrder)
 {
     vastrel::RandomPercent percent({0, 2, 0, 3});
     EXPECT_EQ(percent.data, (std::vector<int>{1, 1, 3, 3, 3}));
 }
 
-TEST(RandomPercentTest, TheLastTicketIsNeverDrawn)
+TEST_F(RandomPercentTest, TheLastTicketIsNeverDrawn)
 {
     // Each case: weights, and the only ids the draw may give.
     struct Case
@@ -178,7 +185,7 @@ TEST(RandomPercentTest, TheLastTicketIsNeverDrawn)
     EXPECT_EQ(vastrel::RandomPercent({}).RandomValue(), -1);
 }
 
-TEST(RandomPercentTest, TheFillWeightsGiveThirtyThirtyAndThirtyNineInNinetyNine)
+TEST_F(RandomPercentTest, TheFillWeightsGiveThirtyThirtyAndThirtyNineInNinetyNine)
 {
     Random::InitState(11);
     vastrel::RandomPercent percent({0, 0, 30, 30, 40});
