@@ -120,6 +120,10 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
         if (object) m_world.DestroyImmediate(object);
         return;
     }
+    // Strength as authored: a row of random strengths asks for the most, whatever a run draws.
+    std::map<const Element*, int> authoredLeast;
+    for (IStrengthBlock* row : object->GetComponentsInChildren<IStrengthBlock>())
+        if (auto* e = dynamic_cast<const Element*>(row)) authoredLeast[e] = row->MinValue();
     std::string why;
     if (!level->Validate(why) || !level->Init())
     {
@@ -153,13 +157,14 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
             if (IsGrowthPattern(*e->Object()) && ElementAnalysis::GetRescueCount(*e) < 1)
                 Add(file, PathIn(*e->Object()), "children", "a growth pattern without a growth pickup");
             if (dynamic_cast<IGrowthPickup*>(e)) ++balance;
-            if (auto* row = dynamic_cast<IStrengthBlock*>(e); row && row->MinValue() > 0)
+            auto least = authoredLeast.find(e);
+            if (least != authoredLeast.end() && least->second > 0)
             {
-                balance -= row->MinValue();
+                balance -= least->second;
                 if (balance < 0)
                 {
                     Add(file, PathIn(*e->Object()), "values",
-                        "strength " + std::to_string(row->MinValue()) + " with " + std::to_string(-balance) +
+                        "strength " + std::to_string(least->second) + " with " + std::to_string(-balance) +
                             " growth pickup(s) too few before it");
                     balance = 0;
                 }
