@@ -66,8 +66,8 @@ struct Design
 
 // Levels whose first seed made an unfair road in the playtest: the seed used instead.
 const std::map<int, uint64_t> SEED_OVERRIDES = {
-    {30, 101}, {32, 102}, {36, 101}, {39, 101}, {43, 103}, {44, 101}, {45, 103}, {47, 101},
-    {49, 101}, {50, 101}, {53, 101}, {54, 101}, {56, 101}, {57, 101}, {58, 102}, {60, 101},
+    {32, 102}, {39, 101}, {43, 102}, {44, 101}, {45, 103},
+    {52, 101}, {53, 101}, {56, 101}, {57, 101}, {58, 101},
 };
 
 Section Road(const std::string& shape, std::vector<Placement> hand, float speed = 10.0f)
@@ -209,21 +209,31 @@ Design Generated(int k)
     };
     const auto& tier = tiers[k < 26 ? 0 : (k < 41 ? 1 : 2)];
     std::mt19937 pick(static_cast<uint32_t>(k * 7919));
-    const float target = 210.0f + 150.0f * t; // road units: runs of about 30 to 45 seconds
+    // Road units for runs of about 30 to 45 seconds with the flight, the finish and the speed.
+    const float target = 200.0f + 120.0f * t;
+    auto lengthOf = [](const std::string& shape)
+    {
+        return shape.find("260") != std::string::npos   ? 260.0f
+               : shape.find("200") != std::string::npos ? 200.0f
+               : shape.find("160") != std::string::npos ? 160.0f
+               : shape.find("140") != std::string::npos ? 140.0f
+               : shape.find("120") != std::string::npos ? 120.0f
+               : shape.find("100") != std::string::npos ? 100.0f
+                                                        : 80.0f;
+    };
     float total = 0.0f;
     while (total < target)
     {
+        // A few tries for a road that does not carry the level far past its length.
         std::string shape = tier[pick() % tier.size()];
+        for (int i = 0; i < 8 && total + lengthOf(shape) > target + 40.0f; ++i)
+            shape = tier[pick() % tier.size()];
+        // Nearly long enough, and nothing short enough came up: the level ends here.
+        if (total + lengthOf(shape) > target + 40.0f && total >= 0.8f * target) break;
         d.sections.push_back(Generated(shape, speed));
         // Each road opens with a row of growth before the generator's first pattern at 20.
         d.sections.back().hand.push_back({"Baby/Baby1", 4});
-        total += shape.find("260") != std::string::npos   ? 260.0f
-                 : shape.find("200") != std::string::npos ? 200.0f
-                 : shape.find("160") != std::string::npos ? 160.0f
-                 : shape.find("140") != std::string::npos ? 140.0f
-                 : shape.find("120") != std::string::npos ? 120.0f
-                 : shape.find("100") != std::string::npos ? 100.0f
-                                                          : 80.0f;
+        total += lengthOf(shape);
     }
     // A flight between roads on every third level from 20.
     if (k >= 20 && k % 3 == 2 && d.sections.size() >= 2)
