@@ -36,7 +36,9 @@ struct LevelToolsTest : ::testing::Test
     Result Run(const std::string& args)
     {
         fs::path err = dir / "stderr.txt";
-        std::string cmd = std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + err.string();
+        // Windows open on the offscreen driver: no display is needed.
+        std::string cmd = "env -u DISPLAY SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 " +
+                          std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + err.string();
         Result r{};
         FILE* pipe = popen(cmd.c_str(), "r");
         std::array<char, 4096> buf{};
@@ -117,6 +119,17 @@ TEST_F(LevelToolsTest, ABadLevelFileIsRefusedWithOneLineNamingFileAndProblem)
     Result none = Run("run --headless --frames 60 --level-file " + (dir / "absent.json").string() + Data());
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no such file"), std::string::npos) << none.err;
+}
+
+TEST_F(LevelToolsTest, InAWindowABadLevelFileIsReportedAndLevelOnePlaysInstead)
+{
+    fs::path file = dir / "broken.json";
+    std::ofstream(file) << "{\"name\": ";
+    Result r = Run("play --level-file " + file.string() + " --frames 30 --bot none --max-fps 0" + Data());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(file.string() + ": invalid JSON"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("playing catalogue level 1 instead"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Playing Levels/Level1"), std::string::npos) << r.err;
 }
 
 TEST_F(LevelToolsTest, PlaytestPrintsOneEntryPerLevelAndBotAndWritesItsReport)
