@@ -3,6 +3,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 
+#include <nlohmann/json.hpp>
+
 const GameConst* GameConst::data = nullptr;
 GameConst GameConst::blank;
 

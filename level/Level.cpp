@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

@@ -2,6 +2,8 @@
 
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sq
 {
 void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& params)

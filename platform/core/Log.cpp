@@ -2,6 +2,7 @@
 
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace sq
