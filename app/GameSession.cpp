@@ -113,6 +113,8 @@ bool GameSession::Start(bool headless, std::string& error)
     SingletonRegistry::ResetAll();
     RunReport::Current().Reset();
     m_world = std::make_unique<sq::World>();
+    // The game carries on past a fault in game code unless asked to stop on it.
+    m_world->SetStrict(m_options.strict);
     m_world->MakeCurrent();
     UseSceneFiles(*m_world);
     UISystem::Of(*m_world).SetInput(m_input.get());

@@ -22,4 +22,5 @@ struct LaunchOptions
     std::string script;
     std::string trace;
     bool log = false;
+    bool strict = false; // an exception from game code ends the run instead of being logged
 };
