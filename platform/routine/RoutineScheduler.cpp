@@ -38,6 +38,14 @@ RoutineScheduler::~RoutineScheduler()
     Clear();
 }
 
+size_t RoutineScheduler::Count() const
+{
+    size_t n = 0;
+    for (const Entry& e : m_entries)
+        if (e.handle) ++n;
+    return n;
+}
+
 void RoutineScheduler::Clear()
 {
     for (Entry& e : m_entries)

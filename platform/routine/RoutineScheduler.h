@@ -28,7 +28,8 @@ public:
     void StopOwnedBy(Component* owner);
     // Resumes every routine whose wait is over and that did not wait in this frame.
     void Run();
-    size_t Count() const { return m_entries.size(); }
+    // Routines still running (a strict rethrow may leave a finished entry until the next Run).
+    size_t Count() const;
     void Clear();
 
 private:

@@ -359,6 +359,10 @@ void World::DestroyImmediate(SceneObject* object)
 void World::DestroyNow(SceneObject* o)
 {
     // Detach from the tree first so walks elsewhere never see a half-destroyed subtree.
+    SceneObject* outerRoot = m_destroyRoot;
+    SceneObject* outerParent = m_destroyRootParent;
+    m_destroyRoot = o;
+    m_destroyRootParent = o->transform.m_parent ? o->transform.m_parent->Owner() : nullptr;
     if (o->transform.m_parent)
         o->transform.DetachFromParent();
     else
@@ -405,6 +409,8 @@ void World::DestroyNow(SceneObject* o)
         d->transform.m_parent = nullptr;
         delete d;
     }
+    m_destroyRoot = outerRoot;
+    m_destroyRootParent = outerParent;
 }
 
 void World::FlushDestroyed()
@@ -733,7 +739,7 @@ void World::ReportFault(Component* component, EngineCall call, std::exception_pt
     if (component->m_faultsLogged & bit) return;
     component->m_faultsLogged |= bit;
     SceneObject* o = component->Object();
-    LogFault(o ? o->Path() : std::string("?"), component->TypeName(), call, error);
+    LogFault(o ? PathOf(o) : std::string("?"), component->TypeName(), call, error);
 }
 
 void World::ReportFault(SceneObject* object, EngineCall call, std::exception_ptr error)
@@ -742,7 +748,16 @@ void World::ReportFault(SceneObject* object, EngineCall call, std::exception_ptr
     const auto bit = uint16_t(1u << uint8_t(call));
     if (object && (object->m_faultsLogged & bit)) return;
     if (object) object->m_faultsLogged |= bit;
-    LogFault(object ? object->Path() : std::string("?"), "", call, error);
+    LogFault(object ? PathOf(object) : std::string("?"), "", call, error);
+}
+
+std::string World::PathOf(const SceneObject* o) const
+{
+    const SceneObject* top = o;
+    while (top->transform.Parent())
+        top = top->transform.Parent()->Owner();
+    if (top == m_destroyRoot && m_destroyRootParent) return PathOf(m_destroyRootParent) + "/" + o->Path();
+    return o->Path();
 }
 
 void World::LogFault(const std::string& where, const std::string& type, EngineCall call,

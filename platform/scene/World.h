@@ -244,6 +244,8 @@ private:
     void FixedStep();
     // Pause and quit: each component awoken when the notice starts hears it, unless destroyed by then.
     template <class F> void Broadcast(EngineCall call, F&& notify);
+    // The path an object had before the tree being destroyed was detached.
+    std::string PathOf(const SceneObject* o) const;
     void LogFault(const std::string& where, const std::string& type, EngineCall call,
                   std::exception_ptr error);
 
@@ -264,6 +266,8 @@ private:
     std::shared_ptr<Tweens> m_tweens; // shared so that tween handles can tell when it is gone
     std::unique_ptr<RoutineScheduler> m_routines;
     std::unique_ptr<SceneLoader> m_sceneLoader;
+    SceneObject* m_destroyRoot = nullptr;       // the tree DestroyNow is taking apart
+    SceneObject* m_destroyRootParent = nullptr; // and where it hung
     int m_walkDepth = 0;
     bool m_strict = true;
     bool m_tearingDown = false; // faults are only logged while the world is destroyed

@@ -174,3 +174,18 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
 }
+
+TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
+{
+    // --strict stops on the first exception from game code; the game must throw none.
+    for (int level : {1, 2, 3})
+    {
+        TempDir plainDir, strictDir;
+        const std::string common =
+            "run --headless --seed 7 --level " + std::to_string(level) + " --data-dir ";
+        Result plain = RunSquishlane(common + plainDir.path.string());
+        Result strict = RunSquishlane(common + strictDir.path.string() + " --strict");
+        ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
+        EXPECT_EQ(strict.out, plain.out) << level;
+    }
+}
