@@ -107,20 +107,20 @@ std::string ParseHost(const Json& entry, const Json& value, ScriptAction& out)
 }
 
 // One entry per action: the field that names it, the other fields it may carry, its parser.
-struct ActionSpec
+struct ActionForm
 {
     const char* name;
     const char* extraFields[2]; // unused slots are null
     Parser parse;
 };
-const ActionSpec ACTIONS[] = {
+const ActionForm ACTIONS[] = {
     {"pointer", {"x", "y"}, ParsePointer},
     {"key", {"state", nullptr}, ParseKey},
     {"click", {nullptr, nullptr}, ParseClick},
     {"host", {"arg", nullptr}, ParseHost},
 };
 
-bool IsAllowed(const ActionSpec& action, const std::string& field)
+bool IsAllowed(const ActionForm& action, const std::string& field)
 {
     if (field == "f" || field == action.name) return true;
     for (const char* extra : action.extraFields)
@@ -139,14 +139,14 @@ std::string ParseAction(const Json& entry, ScriptAction& out)
     if (!frame) return FieldProblem("f", frame);
     out.frame = static_cast<long>(frame.value);
 
-    const ActionSpec* action = nullptr;
-    for (const ActionSpec& spec : ACTIONS)
+    const ActionForm* action = nullptr;
+    for (const ActionForm& form : ACTIONS)
     {
-        if (!entry.contains(spec.name)) continue;
+        if (!entry.contains(form.name)) continue;
         if (action)
-            return fmt::format("field \"{}\": cannot be combined with \"{}\" in one entry", spec.name,
+            return fmt::format("field \"{}\": cannot be combined with \"{}\" in one entry", form.name,
                                action->name);
-        action = &spec;
+        action = &form;
     }
     if (!action)
     {
