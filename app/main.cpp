@@ -3,11 +3,13 @@
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log] [--strict]
+//   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -71,7 +73,8 @@ int main(int argc, char** argv)
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember({"none"}));
+    run->add_option("--bot", o.bot, "who steers: none (the centre line) or steer (reads the road ahead)")
+        ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
     run->add_option("--runs", o.runs, "runs in a row")->check(CLI::Range(1, 100000));
@@ -81,6 +84,11 @@ int main(int argc, char** argv)
     run->add_flag("--log", o.log, "keep the debug log on");
     run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
+
+    std::vector<std::string> lintPaths;
+    CLI::App* lint = app.add_subcommand(
+        "lint", "check level, pattern and element templates for values the game cannot use");
+    lint->add_option("paths", lintPaths, "files or folders (default: the packaged assets)");
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
@@ -119,6 +127,11 @@ int main(int argc, char** argv)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*lint)
+    {
+        o.command = "lint";
+        return RunLint(lintPaths);
     }
     if (*reset)
     {

@@ -3,6 +3,7 @@
 #include "core/GameConst.h"
 #include "level/GroupElement.h"
 #include "level/RoadCreator/GroupPath.h"
+#include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/trace/Trace.h"
 
@@ -13,6 +14,7 @@ using namespace sq;
 void Element::Fields(FieldVisitor& v)
 {
     v.Field("position", position);
+    v.Field("lane", lane);
     v.Field("groupPath", groupPath);
     v.Field("groupElement", groupElement);
 }
@@ -28,6 +30,24 @@ float Element::Position() const
     return p;
 }
 
+float Element::Lane() const
+{
+    float l = lane;
+    int depth = 0;
+    for (const GroupElement* g = groupElement.Get(); g && g != this && depth < MAX_GROUP_DEPTH;
+         g = g->groupElement.Get(), ++depth)
+        l += g->lane;
+    return l;
+}
+
+void Element::PlaceOn(RoadCreator::GroupPath& section)
+{
+    const float t = Clamp01(Position() / section.Length());
+    const Quaternion rotation = section.GetDirectionAtTime(t);
+    transform().SetPositionAndRotation(section.GetPointAtTime(t) + Rotate(rotation, {Lane(), 0.0f, 0.0f}),
+                                       rotation);
+}
+
 void Element::UpdatePosition()
 {
     const Transform* parent = transform().Parent();
@@ -38,8 +58,7 @@ void Element::UpdatePosition()
 
     RoadCreator::GroupPath* section = groupPath.Get();
     if (!section || !section->Initialized() || lastPosition == position) return;
-    const float t = Clamp01(Position() / section->Length());
-    transform().SetPositionAndRotation(section->GetPointAtTime(t), section->GetDirectionAtTime(t));
+    PlaceOn(*section);
     lastPosition = position;
 }
 
@@ -58,4 +77,15 @@ Element* Element::DeliverContact(IPlayerCollider& collider, const SceneObject& o
         Trace::Get().Emit("hit", {{"element", target->TypeName()}, {"part", partName}});
     target->OnHit(collider);
     return target;
+}
+
+bool Element::AuthoredDataUsable()
+{
+    std::vector<AuthoredProblem> problems;
+    CheckAuthored(problems);
+    m_inert = !problems.empty();
+    if (m_inert)
+        Log::Error(Object()->Path() + ": " + TypeName() + "." + problems.front().field + ": " +
+                   problems.front().message + "; the element stays inert");
+    return !m_inert;
 }

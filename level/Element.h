@@ -6,7 +6,9 @@
 
 #include "platform/scene/Component.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 class GroupElement;
 class IPlayerCollider;
@@ -21,6 +23,13 @@ namespace sq
 class SceneObject;
 }
 
+// One thing wrong with an element's authored data: the field and what is wrong with it.
+struct AuthoredProblem
+{
+    std::string field;
+    std::string message;
+};
+
 class Element : public sq::Component
 {
 public:
@@ -28,12 +37,19 @@ public:
 
     // Distance along the road in world units, from the group's distance or the section start.
     float position = 0.0f;
+    // Sideways offset from the road's centre line in units (positive to the runner's right),
+    // counted from the group's like `position`: patterns put their pieces across the road.
+    float lane = 0.0f;
 
     void Fields(sq::FieldVisitor& v) override;
 
     // Distance from the start of the road section: own distance plus the groups' above it.
     float Position() const;
     float LocalPosition() const { return position; }
+    // Sideways offset from the centre line: own lane plus the groups' above it.
+    float Lane() const;
+    // Puts the element on `section` at its distance and lane.
+    void PlaceOn(RoadCreator::GroupPath& section);
     void SetPosition(float p) { position = p; }
 
     // The virtual operations are declared in the order of their table slots.
@@ -44,6 +60,12 @@ public:
     virtual void OnHit(IPlayerCollider& collider) = 0;
     // Authoring hook that re-applies the element's set-up; nothing calls it while playing.
     virtual void ManualValidate() {}
+
+    // Lists what is wrong with the authored data for this kind (an index past an array, a zero
+    // time, a missing child). Used by the kinds' Init and by the content checker.
+    virtual void CheckAuthored(std::vector<AuthoredProblem>& out) const {}
+    // What the content checker reports: the above, and values that play but are surely a slip.
+    virtual void LintAuthored(std::vector<AuthoredProblem>& out) const { CheckAuthored(out); }
 
     // Finds the element's group and section; moves the element onto the road when the section is
     // built and `position` changed since the last time.
@@ -59,7 +81,15 @@ public:
                                    std::string_view partName);
 
 protected:
+    // For a kind's Init: false (and one error line naming the object and the first problem) when
+    // the authored data cannot work; the element then stays inert for the run.
+    bool AuthoredDataUsable();
+    bool Inert() const { return m_inert; }
+
     sq::Ref<RoadCreator::GroupPath> groupPath; // the section that placed the element
     sq::Ref<GroupElement> groupElement;        // the group directly containing it, if any
     float lastPosition = 0.001f;               // `position` at the last UpdatePosition placement
+
+private:
+    bool m_inert = false;
 };

@@ -2,6 +2,8 @@
 
 #include "core/GameConstanst.h"
 #include "elements/BonusCoinElement.h"
+#include "elements/GateElement.h"
+#include "elements/Pickups.h"
 #include "level/AssetManager.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
@@ -62,10 +64,11 @@ Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gamep
 
 // A copy is a new controller: its state machine starts empty.
 Gameplay::Gameplay(const Gameplay& o)
-    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), mainCamera(o.mainCamera), character(o.character),
-      level(o.level), levelTemplate(o.levelTemplate), cameraController(o.cameraController),
-      finishStage(o.finishStage), progressArrow(o.progressArrow), levelProgressText(o.levelProgressText),
-      keyGroup(o.keyGroup), m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
+    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), IRunHost(), IElementHost(),
+      mainCamera(o.mainCamera), character(o.character), level(o.level), levelTemplate(o.levelTemplate),
+      cameraController(o.cameraController), finishStage(o.finishStage), progressArrow(o.progressArrow),
+      levelProgressText(o.levelProgressText), keyGroup(o.keyGroup),
+      m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
 {
 }
 
@@ -88,6 +91,7 @@ void Gameplay::Awake()
     ILevelHost::SetCurrent(this);
     IRunHost::SetCurrent(this);
     IPlayerHost::SetCurrent(this);
+    IElementHost::SetCurrent(this);
     if (Analytics* a = Analytics::Instance()) a->Init();
     if (Ads* ads = Ads::Instance()) ads->Init();
     m_states->AddState(GameState::Init, std::make_unique<InitState>());
@@ -104,6 +108,7 @@ void Gameplay::OnDestroy()
     ILevelHost::ClearCurrent(this);
     IRunHost::ClearCurrent(this);
     IPlayerHost::ClearCurrent(this);
+    IElementHost::ClearCurrent(this);
 }
 
 void Gameplay::Update()
@@ -124,6 +129,12 @@ bool Gameplay::IsPlaying() const
 float Gameplay::RoadWidth() const
 {
     return level ? level->Width() : LevelPart::WIDTH;
+}
+
+bool Gameplay::RunOver() const
+{
+    const GameState s = m_states->CurrentStateKey();
+    return m_states->CurrentState() && (s == GameState::Win || s == GameState::Lose);
 }
 
 bool Gameplay::RunWon() const
@@ -310,6 +321,8 @@ int Gameplay::SizeBonus(float size)
 
 void Gameplay::Win()
 {
+    // One outcome per run: a run already lost (or won) stays so.
+    if (RunOver()) return;
     SetProgressBarVisible(false);
     Blob* blob = character ? character->GetBlob() : nullptr;
     EarnedGem += SizeBonus(blob ? blob->Size() : 0.0f);
@@ -319,6 +332,8 @@ void Gameplay::Win()
 
 void Gameplay::Lose()
 {
+    // Once the landing has begun the run is won: a gate at the win trigger cannot undo it.
+    if (m_finished || RunOver()) return;
     if (character) character->Lose();
     ChangeState(GameState::Lose);
     if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowNative();
@@ -377,7 +392,8 @@ void Gameplay::ShowKeyAmount()
 
 void Gameplay::SetBubbleElementMaterial(MaterialPtr material)
 {
-    // Growth pickups and gates arrive with their element kinds; the level's elements are found by
-    // the kinds' own SetMaterial calls then.
-    (void)material;
+    for (BlobElement* pickup : Object()->GetComponentsInChildren<BlobElement>())
+        pickup->SetMaterial(material);
+    for (GateElement* gate : Object()->GetComponentsInChildren<GateElement>(true))
+        if (gate->render) gate->render->SetSharedMaterial(material);
 }

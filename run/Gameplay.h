@@ -4,6 +4,7 @@
 // display and the payout of a won run. The gameplay scene holds exactly one.
 
 #include "core/StateManager.h"
+#include "elements/IElementHost.h"
 #include "level/ILevelHost.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
@@ -26,7 +27,11 @@ class UIGroup;
 class Template;
 } // namespace sq
 
-class Gameplay : public sq::ComponentT<Gameplay>, public ILevelHost, public IPlayerHost, public IRunHost
+class Gameplay : public sq::ComponentT<Gameplay>,
+                 public ILevelHost,
+                 public IPlayerHost,
+                 public IRunHost,
+                 public IElementHost
 {
 public:
     static constexpr const char* TYPE = "Gameplay";
@@ -71,27 +76,30 @@ public:
     void Init();
     void Play() override;
     void DoFrame();
-    void Land();
+    void Land() override;
     void Win() override;
     void Lose() override;
-    void SpeedUp();
+    void SpeedUp() override;
     void SpeedDown();
-    void ShowKeyAmount();
+    void ShowKeyAmount() override;
     void SetBubbleElementMaterial(sq::MaterialPtr material) override;
 
     // ---- read access
-    bool Finished() const { return m_finished; }
+    bool Finished() const override { return m_finished; }
+    void AddEarnedGem(int amount) override { EarnedGem += amount; }
 
     // IRunHost
     int GemsEarned() const override { return EarnedGem; }
     bool RunWon() const override;
+    // The run has reached Win or Lose.
+    bool RunOver() const;
     float Speed() const override { return m_speed; }
     void SetSpeed(float unitsPerSecond) override { m_speed = unitsPerSecond; }
     bool IsPlaying() const override;
     float RoadWidth() const override;
     bool CurrentPartIsAirLine() const override;
     sq::Transform* CharacterTransform() override;
-    Character* GetCharacter() const { return character.Get(); }
+    Character* GetCharacter() const override { return character.Get(); }
     Level* GetLevel() const { return level.Get(); }
     sq::Camera* GetCamera() const { return mainCamera.Get(); }
     FinishStage* GetFinishStage() const { return finishStage.Get(); }

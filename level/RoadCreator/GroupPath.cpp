@@ -94,8 +94,7 @@ void GroupPath::RefreshElements()
     for (Element* element : found)
     {
         elements.emplace_back(element);
-        const float t = Clamp01(element->Position() / Length());
-        element->transform().SetPositionAndRotation(GetPointAtTime(t), GetDirectionAtTime(t));
+        element->PlaceOn(*this);
     }
 }
 

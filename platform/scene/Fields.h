@@ -75,6 +75,9 @@ public:
     virtual void Value(const char* name, std::vector<float>& v) = 0;
     virtual void Value(const char* name, std::vector<std::string>& v) = 0;
     virtual void Value(const char* name, std::vector<Vector3>& v) = 0;
+    virtual void Value(const char* name, std::vector<bool>& v) = 0;
+    virtual void Value(const char* name, std::vector<Vector2>& v) = 0;
+    virtual void Value(const char* name, std::vector<Color>& v) = 0;
     virtual void ObjectRef(const char* name, Ref<SceneObject>& ref) = 0;
     virtual void ObjectRefList(const char* name, std::vector<Ref<SceneObject>>& refs) = 0;
     virtual void ComponentRef(const char* name, ComponentRefSlot slot) = 0;
@@ -119,6 +122,9 @@ public:
     void Value(const char*, std::vector<float>&) override {}
     void Value(const char*, std::vector<std::string>&) override {}
     void Value(const char*, std::vector<Vector3>&) override {}
+    void Value(const char*, std::vector<bool>&) override {}
+    void Value(const char*, std::vector<Vector2>&) override {}
+    void Value(const char*, std::vector<Color>&) override {}
     void ObjectRefList(const char* name, std::vector<Ref<SceneObject>>& refs) override
     {
         for (auto& r : refs)

@@ -175,6 +175,42 @@ public:
                 v.push_back(ReadVec3(name, e));
         }
     }
+    void Value(const char* name, std::vector<bool>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+            {
+                if (!e.is_boolean()) Bad(name, "expected an array of true or false");
+                v.push_back(e.get<bool>());
+            }
+        }
+    }
+    void Value(const char* name, std::vector<Vector2>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+            {
+                auto a = ReadFloats(name, e, 2, 2);
+                v.push_back({a[0], a[1]});
+            }
+        }
+    }
+    void Value(const char* name, std::vector<Color>& v) override
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            for (const auto& e : *j)
+                v.push_back(ReadColor(name, e));
+        }
+    }
     void ObjectRef(const char* name, Ref<SceneObject>& ref) override
     {
         if (const json* j = Get(name)) AddRef(name, *j, true, &ref, {});

@@ -3,6 +3,8 @@
 
 #include "level/EnvironmentPart.h"
 #include "level/EnvironmentSettings.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
 #include "tests/level/LevelTestKit.h"
@@ -16,7 +18,13 @@ namespace
 {
 struct LevelAssetsTest : LevelWorld
 {
-    LevelAssetsTest() { world.resources().SetRoot(Resources::DefaultRoot()); }
+    sq::RecordingAudio audio; // flights and finishes play sounds
+    LevelAssetsTest()
+    {
+        world.resources().SetRoot(Resources::DefaultRoot());
+        Application::SetAudio(&audio);
+    }
+    ~LevelAssetsTest() override { Application::SetAudio(nullptr); }
 
     Level* Load(const std::string& path)
     {
@@ -42,12 +50,13 @@ struct Shipped
     size_t sections;
 };
 const Shipped SHIPPED[] = {
-    {"Levels/Test/Straight", EnvironmentTheme::PurpleCity, 3},
-    {"Levels/Test/LTurn", EnvironmentTheme::BlueCity, 3},
-    {"Levels/Test/SCurve", EnvironmentTheme::Water, 7},
-    {"Levels/Level1", EnvironmentTheme::Abstract, 3},
-    {"Levels/Level2", EnvironmentTheme::PurpleCity, 3},
-    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 7},
+    // Roads, then a flight, sometimes the bonus finish, and the appended plain finish.
+    {"Levels/Test/Straight", EnvironmentTheme::PurpleCity, 6},
+    {"Levels/Test/LTurn", EnvironmentTheme::BlueCity, 5},
+    {"Levels/Test/SCurve", EnvironmentTheme::Water, 10},
+    {"Levels/Level1", EnvironmentTheme::Abstract, 5},
+    {"Levels/Level2", EnvironmentTheme::PurpleCity, 6},
+    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 9},
 };
 } // namespace
 
@@ -82,7 +91,10 @@ TEST_F(LevelAssetsTest, EveryShippedLevelSetsUpChainsAndRunsToItsEnd)
         host.wins = 0;
         host.speed = 10.0f;
         world.time.smoothDeltaTime = 1.0f / 60.0f;
-        const int budget = static_cast<int>(level->Length() / 10.0f * 60.0f) + 120;
+        float total = 0.0f; // the plain finish too, which the progress length leaves out
+        for (const auto& part : level->levelParts)
+            total += part->Length();
+        const int budget = static_cast<int>(total / 10.0f * 60.0f) + 120;
         int frames = 0;
         while (host.wins == 0 && frames < budget)
         {

@@ -1,5 +1,6 @@
 #include "platform/template/Template.h"
 
+#include "platform/math/Curve.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
@@ -23,6 +24,9 @@ public:
     int count = 0;
     Vector3 offset{0};
     std::vector<Vector3> points;
+    std::vector<bool> flags;
+    std::vector<Color> colors;
+    Curve curve;
     Ref<SceneObject> target;
     Ref<TriggerVolume> volume;
     void Fields(FieldVisitor& v) override
@@ -31,6 +35,9 @@ public:
         v.Field("count", count);
         v.Field("offset", offset);
         v.Field("points", points);
+        v.Field("flags", flags);
+        v.Field("colors", colors);
+        v.Field("curve", curve.keys);
         v.Field("target", target);
         v.Field("volume", volume);
     }
@@ -108,6 +115,12 @@ TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
          "T: Holder.count: integer out of range"},
         {R"({"name":"T", "children":[{"template":"Nowhere"}]})", "template: \"Nowhere\" could not be loaded"},
         {R"({"name":"T", )", "invalid JSON"},
+        {R"({"name":"T", "components":[{"type":"Holder","flags":[true, 1]}]})",
+         "T: Holder.flags: expected an array of true or false"},
+        {R"({"name":"T", "components":[{"type":"Holder","curve":[[0, 1, 2]]}]})",
+         "T: Holder.curve: expected an array of 2 numbers"},
+        {R"({"name":"T", "components":[{"type":"Holder","colors":["red"]}]})",
+         "T: Holder.colors: expected a colour"},
     };
     int i = 0;
     for (const auto& c : cases)
@@ -151,4 +164,43 @@ TEST_F(TemplateFixture, ScenesLoadInALaterFrameAndUnloadByName)
     world.LoadScene("Missing", LoadSceneMode::Additive, [&](bool ok) { failed = !ok; });
     world.Frame(1 / 60.f);
     EXPECT_TRUE(failed);
+}
+
+TEST_F(TemplateFixture, ListsOfFlagsColoursAndCurveKeysRead)
+{
+    Write("Lists", R"({"name":"Lists","components":[{"type":"Holder","flags":[true,false,true],
+        "colors":["#ff0000",[0,0.5,1]],"curve":[[0,0],[0.5,1],[1,0]]}]})");
+    const Template* tpl = world.resources().LoadTemplate(world, "Lists");
+    ASSERT_NE(tpl, nullptr);
+    auto* h = tpl->Instantiate(world)->GetComponent<Holder>();
+    EXPECT_EQ(h->flags, (std::vector<bool>{true, false, true}));
+    ASSERT_EQ(h->colors.size(), 2u);
+    EXPECT_FLOAT_EQ(h->colors[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(h->colors[1].b, 1.0f);
+    EXPECT_FLOAT_EQ(h->curve.Evaluate(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(h->curve.Evaluate(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(h->curve.Evaluate(2.0f), 0.0f);
+}
+
+TEST(Curve, HoldsTheEndsAndPassesSmoothlyThroughItsKeys)
+{
+    Curve flat;
+    EXPECT_FLOAT_EQ(flat.Evaluate(0.3f), 1.0f); // the default is the constant 1
+    Curve none;
+    none.keys.clear();
+    EXPECT_FLOAT_EQ(none.Evaluate(0.3f), 1.0f);
+    Curve bump;
+    bump.keys = {{0, 0}, {0.5f, 1}, {1, 0}};
+    EXPECT_FLOAT_EQ(bump.Evaluate(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(bump.Evaluate(0.5f), 1.0f);
+    // Symmetric keys give a symmetric curve that rises before the peak and stays below it.
+    EXPECT_NEAR(bump.Evaluate(0.25f), bump.Evaluate(0.75f), 1e-6f);
+    EXPECT_GT(bump.Evaluate(0.25f), 0.3f);
+    EXPECT_LT(bump.Evaluate(0.45f), 1.0f);
+    Curve line;
+    line.keys = {{0, 0}, {1, 2}};
+    EXPECT_NEAR(line.Evaluate(0.25f), 0.5f, 1e-6f); // two keys make a straight line
+    EXPECT_TRUE(line.Sorted());
+    line.keys = {{1, 0}, {0, 2}};
+    EXPECT_FALSE(line.Sorted());
 }

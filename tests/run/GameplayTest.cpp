@@ -1,5 +1,7 @@
 #include "run/Gameplay.h"
 
+#include "elements/WinTrigger.h"
+#include "level/Element.h"
 #include "level/FinishStage.h"
 #include "level/Level.h"
 #include "platform/app/Application.h"
@@ -111,6 +113,11 @@ TEST_F(GameplayFixture, UnregisteredStateRaisesAndChangesNothing)
 
 TEST_F(GameplayFixture, RunningOutOfSectionsWinsWithoutAFinishStage)
 {
+    // Nothing on the track and no win trigger: the sections simply run out.
+    for (Element* e : Game().GetLevel()->Object()->GetComponentsInChildren<Element>(true))
+        world->Destroy(e->Object());
+    world->Destroy(Game().GetLevel()->Object()->GetComponentInChildren<WinTrigger>()->Object());
+    Frames(1);
     TraceCapture capture;
     Game().Play();
     int guard = 0;

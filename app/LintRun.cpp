@@ -1,0 +1,165 @@
+// `squishlane lint [PATH...]`: loads level, pattern, section and element templates and reports
+// authored values the game cannot use, one line per problem naming the file, the object path and
+// the field. Sub-templates are found under the assets folder the file sits in (the folder that
+// holds "GameConst.json"), else under the packaged assets.
+
+#include "app/Runners.h"
+#include "elements/FlightSections.h"
+#include "elements/GateElement.h"
+#include "level/Element.h"
+#include "level/GroupElement.h"
+#include "level/LevelPart.h"
+#include "level/RoadCreator/GroupPath.h"
+#include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/template/Template.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using namespace sq;
+
+namespace
+{
+fs::path AssetsRootOf(const fs::path& p)
+{
+    for (fs::path d = fs::absolute(p).parent_path(); !d.empty(); d = d.parent_path())
+    {
+        if (fs::exists(d / "GameConst.json")) return d;
+        if (d == d.root_path()) break;
+    }
+    return Resources::DefaultRoot();
+}
+
+bool LooksLikeTemplate(const nlohmann::json& doc)
+{
+    if (!doc.is_object() || doc.contains("objects")) return false;
+    return doc.contains("components") || doc.contains("children") || doc.contains("template");
+}
+
+std::string RelativePath(const SceneObject& o, const SceneObject& root)
+{
+    std::string path = o.name;
+    for (const Transform* t = o.transform.Parent(); t && t->Owner() != root.transform.Parent()->Owner();
+         t = t->Parent())
+        path = t->Owner()->name + "/" + path;
+    return path;
+}
+
+void LintInstance(SceneObject& root, const std::string& file, std::vector<std::string>& out)
+{
+    auto report = [&](const SceneObject& o, const std::string& what)
+    { out.push_back(file + ": " + RelativePath(o, root) + ": " + what); };
+
+    std::vector<LevelPart*> parts;
+    root.GetComponentsInChildren(parts, true);
+    for (LevelPart* part : parts)
+    {
+        if (auto* road = dynamic_cast<RoadCreator::GroupPath*>(part)) road->CalculateEvenlySpacedPoints();
+        std::string problem;
+        if (!part->Validate(problem)) report(*part->Object(), std::string(part->TypeName()) + ": " + problem);
+        if (auto* finish = dynamic_cast<FinishLine*>(part))
+        {
+            std::vector<GateElement*> gates;
+            finish->Object()->GetComponentsInChildren(gates, true);
+            if (static_cast<int>(gates.size()) < FinishLine::MIN_GATES)
+                report(*part->Object(), "FinishLine.elements: " + std::to_string(gates.size()) +
+                                            " gates; it needs " + std::to_string(FinishLine::MIN_GATES));
+        }
+        if (auto* bonus = dynamic_cast<FinishLinePlus*>(part))
+        {
+            std::vector<std::string> problems;
+            bonus->LintLayout(problems);
+            for (const std::string& p : problems)
+                report(*part->Object(), "FinishLinePlus." + p);
+        }
+    }
+    std::vector<Element*> elements;
+    root.GetComponentsInChildren(elements, true);
+    for (Element* e : elements)
+        e->UpdatePosition(); // links groups and sections; nothing is built, so nothing moves
+    for (Element* e : elements)
+    {
+        std::vector<AuthoredProblem> problems;
+        e->LintAuthored(problems);
+        for (const AuthoredProblem& p : problems)
+            report(*e->Object(), std::string(e->TypeName()) + "." + p.field + ": " + p.message);
+        auto* road = e->Object()->GetComponentInParent<RoadCreator::GroupPath>();
+        if (road && road->Length() > 0.0f && e->Position() > road->Length())
+            report(*e->Object(), std::string(e->TypeName()) + ".position: " + std::to_string(e->Position()) +
+                                     " lies past the end of section \"" + road->Object()->name +
+                                     "\" (length " + std::to_string(road->Length()) + ")");
+    }
+}
+} // namespace
+
+int RunLint(const std::vector<std::string>& paths)
+{
+    Log::SetEnabled(false);
+    std::vector<fs::path> files;
+    std::vector<std::string> problems;
+    std::vector<std::string> inputs = paths;
+    if (inputs.empty()) inputs.push_back(Resources::DefaultRoot().string());
+    for (const std::string& p : inputs)
+    {
+        std::error_code ec;
+        if (fs::is_directory(p, ec))
+        {
+            for (const auto& entry : fs::recursive_directory_iterator(p, ec))
+                if (entry.is_regular_file() && entry.path().extension() == ".json")
+                    files.push_back(entry.path());
+        }
+        else if (fs::is_regular_file(p, ec))
+            files.push_back(p);
+        else
+            problems.push_back(p + ": no such file or folder");
+    }
+    std::sort(files.begin(), files.end());
+    int checked = 0;
+    for (const fs::path& file : files)
+    {
+        nlohmann::json doc;
+        {
+            std::ifstream in(file);
+            doc = nlohmann::json::parse(in, nullptr, false);
+        }
+        if (doc.is_discarded())
+        {
+            problems.push_back(file.string() + ": invalid JSON");
+            continue;
+        }
+        if (!LooksLikeTemplate(doc)) continue;
+        ++checked;
+        const fs::path root = AssetsRootOf(file);
+        World world;
+        world.MakeCurrent();
+        world.CreateScene("Lint");
+        world.resources().SetRoot(root);
+        std::error_code ec;
+        fs::path rel = fs::relative(fs::absolute(file), root, ec);
+        std::string resource = (ec || rel.empty() || *rel.begin() == "..")
+                                   ? file.stem().string()
+                                   : (rel.parent_path() / rel.stem()).generic_string();
+        std::string error;
+        std::unique_ptr<Template> tpl =
+            TemplateLoader::Load(world, resource, file.string(), doc, false, error);
+        if (!tpl)
+        {
+            problems.push_back(error);
+            continue;
+        }
+        SceneObject* holder = world.CreateObject("Lint");
+        SceneObject* instance = tpl->Instantiate(world, &holder->transform);
+        if (instance) LintInstance(*instance, file.string(), problems);
+    }
+    for (const std::string& p : problems)
+        std::cout << p << "\n";
+    if (!problems.empty()) return 1;
+    std::cout << "lint: " << checked << " templates, no problems\n";
+    return 0;
+}
