@@ -359,6 +359,9 @@ void World::DestroyImmediate(SceneObject* object)
 void World::DestroyNow(SceneObject* o)
 {
     // Detach from the tree first so walks elsewhere never see a half-destroyed subtree.
+    std::exception_ptr heldFault;
+    std::exception_ptr* outerHeld = m_heldFault;
+    if (!m_heldFault) m_heldFault = &heldFault;
     SceneObject* outerRoot = m_destroyRoot;
     SceneObject* outerParent = m_destroyRootParent;
     m_destroyRoot = o;
@@ -411,6 +414,8 @@ void World::DestroyNow(SceneObject* o)
     }
     m_destroyRoot = outerRoot;
     m_destroyRootParent = outerParent;
+    m_heldFault = outerHeld;
+    if (heldFault) std::rethrow_exception(heldFault);
 }
 
 void World::FlushDestroyed()
@@ -734,7 +739,12 @@ bool World::SendHostMessage(const std::string& objectName, const std::string& me
 
 void World::ReportFault(Component* component, EngineCall call, std::exception_ptr error)
 {
-    if (m_strict && !m_tearingDown) std::rethrow_exception(error);
+    if (m_strict && !m_tearingDown)
+    {
+        if (!m_heldFault) std::rethrow_exception(error);
+        if (!*m_heldFault) *m_heldFault = error;
+        return;
+    }
     const auto bit = uint16_t(1u << uint8_t(call));
     if (component->m_faultsLogged & bit) return;
     component->m_faultsLogged |= bit;
@@ -744,7 +754,12 @@ void World::ReportFault(Component* component, EngineCall call, std::exception_pt
 
 void World::ReportFault(SceneObject* object, EngineCall call, std::exception_ptr error)
 {
-    if (m_strict && !m_tearingDown) std::rethrow_exception(error);
+    if (m_strict && !m_tearingDown)
+    {
+        if (!m_heldFault) std::rethrow_exception(error);
+        if (!*m_heldFault) *m_heldFault = error;
+        return;
+    }
     const auto bit = uint16_t(1u << uint8_t(call));
     if (object && (object->m_faultsLogged & bit)) return;
     if (object) object->m_faultsLogged |= bit;

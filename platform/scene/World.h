@@ -271,6 +271,9 @@ private:
     int m_walkDepth = 0;
     bool m_strict = true;
     bool m_tearingDown = false; // faults are only logged while the world is destroyed
+    // Set while a tree is destroyed: a strict world keeps the first fault here and rethrows it
+    // once the tree is gone, so that nothing half-destroyed is left behind.
+    std::exception_ptr* m_heldFault = nullptr;
     double m_fixedAccumulator = 0.0;
     std::vector<std::unique_ptr<FrameHook>> m_systems;
 };
