@@ -1,6 +1,5 @@
 #include "app/GameSession.h"
 
-#include "core/Singleton.h"
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
@@ -19,7 +18,6 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/UISystem.h"
 #include "profile/Profile.h"
-#include "run/RunReport.h"
 #include "services/CountryLookup.h"
 
 #include <cstdlib>
@@ -32,13 +30,9 @@ GameSession::GameSession(const LaunchOptions& options) : m_options(options) {}
 GameSession::~GameSession()
 {
     Quit();
+    // The world goes first: its objects still use the backends as they are torn down, and the
+    // application's settings go with it.
     m_world.reset();
-    Application::SetAudio(nullptr);
-    Application::SetStore(nullptr);
-    Application::SetHttp(nullptr);
-    Application::SetInput(nullptr);
-    HostBridge::SetCurrent(nullptr);
-    AnalyticsSink::SetCurrent(nullptr);
 }
 
 std::string GameSession::StoreFile(const std::string& dataDir)
@@ -53,7 +47,13 @@ long GameSession::FrameCount() const
 
 bool GameSession::Start(bool headless, std::string& error)
 {
+    // The world first: the application's settings and backends below belong to it.
+    m_world = std::make_unique<sq::World>();
+    // The game carries on past a fault in game code unless asked to stop on it.
+    m_world->SetStrict(m_options.strict);
+    m_world->MakeCurrent();
     Application::SetHeadless(headless);
+    Application::SetFallsBackToFirstLevel(!headless);
     Application::SetOption("ads", m_options.ads);
     Application::SetOption("bot", m_options.bot);
     if (m_options.level) Application::SetOption("level", std::to_string(*m_options.level));
@@ -110,12 +110,6 @@ bool GameSession::Start(bool headless, std::string& error)
         }
     }
 
-    SingletonRegistry::ResetAll();
-    RunReport::Current().Reset();
-    m_world = std::make_unique<sq::World>();
-    // The game carries on past a fault in game code unless asked to stop on it.
-    m_world->SetStrict(m_options.strict);
-    m_world->MakeCurrent();
     UseSceneFiles(*m_world);
     UISystem::Of(*m_world).SetInput(m_input.get());
     if (m_script)
@@ -140,6 +134,7 @@ bool GameSession::Start(bool headless, std::string& error)
                            // Loaded from the start, so that every way of quitting saves the profile.
                            Profile::Instance();
                        });
+    m_started = true;
     return true;
 }
 
@@ -159,7 +154,7 @@ void GameSession::Pause(bool paused)
 
 void GameSession::Quit()
 {
-    if (m_quit || !m_world) return;
+    if (m_quit || !m_started) return;
     m_quit = true;
     Application::SetQuitting(true);
     m_world->BroadcastQuit();

@@ -53,5 +53,6 @@ private:
     std::unique_ptr<sq::AnalyticsSink> m_analytics;
     std::unique_ptr<sq::InputState> m_input;
     std::unique_ptr<sq::InputScript> m_script;
+    bool m_started = false;
     bool m_quit = false;
 };

@@ -16,11 +16,18 @@ struct LaunchOptions
     uint64_t seed = 1;
     bool seedGiven = false;
     std::string bot = "none";
+    bool botGiven = false; // play: a bot steers the window
     std::string ads = "reward";
     int runs = 1;
     long frames = 0; // 0: until the run ends (with a safety cap)
     std::string script;
     std::string trace;
     bool log = false;
-    bool strict = false; // an exception from game code ends the run instead of being logged
+    bool strict = false;  // an exception from game code ends the run instead of being logged
+    std::string out;      // shot: the PNG file
+    long shotFrame = 150; // shot: frames run before the picture (2.5 s: the run is under way)
+    bool stats = false;   // play: print the frame-time split when the window closes
+    bool msaaGiven = false;
+    int msaa = 4;    // play and shot: samples per pixel where the driver offers them (0: off)
+    int maxFps = 60; // play: frame-rate cap where vsync does not pace (0: none)
 };

@@ -3,6 +3,7 @@
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
 //                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log] [--strict]
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane --version
@@ -68,6 +69,14 @@ int main(int argc, char** argv)
     addWorldOptions(play);
     play->add_option("--size", size, "window size WxH");
     play->add_flag("--fullscreen", o.fullscreen, "fullscreen window");
+    play->add_option("--bot", o.bot, "a bot steers instead of the player")
+        ->check(CLI::IsMember(Bot::Kinds()));
+    play->add_option("--frames", o.frames, "close after N frames")->check(CLI::Range(1L, 100000000L));
+    play->add_option("--max-fps", o.maxFps, "frame-rate cap where vsync does not pace; 0 for none")
+        ->check(CLI::Range(0, 1000));
+    play->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
+    play->add_flag("--stats", o.stats, "print the frame-time split (game, render, present) at the end");
 
     CLI::App* run = app.add_subcommand("run", "run the game headless");
     addWorldOptions(run);
@@ -85,6 +94,17 @@ int main(int argc, char** argv)
     run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
 
+    CLI::App* shot =
+        app.add_subcommand("shot", "render one frame of a headless run to a PNG, with no display");
+    addWorldOptions(shot);
+    shot->add_option("--frame", o.shotFrame, "frames to run before the picture")
+        ->check(CLI::Range(1L, 1000000L));
+    shot->add_option("--bot", o.bot, "who steers")->check(CLI::IsMember(Bot::Kinds()));
+    shot->add_option("--seed", o.seed, "random seed");
+    shot->add_option("--size", size, "picture size WxH (1280x720)");
+    shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
+        ->check(CLI::Range(0, 16));
+    shot->add_option("--out", o.out, "PNG file to write")->required();
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
         "lint", "check level, pattern and element templates for values the game cannot use");
@@ -121,12 +141,19 @@ int main(int argc, char** argv)
         return 2;
     }
     if (level > 0) o.level = level;
+    o.botGiven = play->count("--bot") > 0;
+    o.msaaGiven = play->count("--msaa") > 0;
 
     InstallQuitSignals();
     if (*run)
     {
         o.command = "run";
         return RunHeadless(o);
+    }
+    if (*shot)
+    {
+        o.command = "shot";
+        return RunShot(o);
     }
     if (*lint)
     {

@@ -76,13 +76,12 @@ static void BM_GameplayFrame(benchmark::State& state)
     static const fs::path assets = MakeAssets();
     MemorySettingsStore store;
     RecordingAudio audio;
-    Application::SetStore(&store);
-    Application::SetAudio(&audio);
-    Application::SetOption("level", "99");
-    SingletonRegistry::ResetAll();
     {
         World world;
         world.MakeCurrent();
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetOption("level", "99");
         world.resources().SetRoot(assets);
         UseSceneFiles(world);
         world.LoadScene("Gameplay", LoadSceneMode::Single);
@@ -103,10 +102,6 @@ static void BM_GameplayFrame(benchmark::State& state)
             static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
         state.counters["playing"] = Gameplay::Instance && Gameplay::Instance->IsPlaying() ? 1 : 0;
     }
-    Application::SetStore(nullptr);
-    Application::SetAudio(nullptr);
-    Application::SetOption("level", "");
-    SingletonRegistry::ResetAll();
 }
 // 1,500 frames stay inside the level's 400 units.
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->Iterations(1500)->Repetitions(5);

@@ -162,7 +162,6 @@ struct BenchWorld
     {
         world.MakeCurrent();
         world.CreateScene("Gameplay");
-        GameConst::Reset();
         prototype = BuildLevelPrototype(world);
     }
 };

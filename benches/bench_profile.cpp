@@ -16,10 +16,9 @@ static void BM_ProfileSave(benchmark::State& state)
     fs::remove_all(dir);
     {
         sq::SqliteSettingsStore store(dir / "settings.db");
-        sq::Application::SetStore(&store);
-        SingletonRegistry::ResetAll();
         sq::World world;
         world.MakeCurrent();
+        sq::Application::SetStore(&store);
         world.CreateScene("Bench");
         Profile* profile = Profile::Instance();
         int32_t coins = 0;
@@ -28,8 +27,6 @@ static void BM_ProfileSave(benchmark::State& state)
             profile->SetCoins(++coins);
             profile->SaveData();
         }
-        sq::Application::SetStore(nullptr);
-        SingletonRegistry::ResetAll();
     }
     fs::remove_all(dir);
 }

@@ -55,14 +55,13 @@ BENCHMARK(ReadGeolocationAnswer);
 static void HapticThroughTheHost(benchmark::State& state)
 {
     MemorySettingsStore store;
-    Application::SetStore(&store);
     DesktopHost host;
+    World world;
+    world.MakeCurrent();
+    Application::SetStore(&store);
     HostBridge::SetCurrent(&host);
-    AndroidTaptic::Reset();
     for (auto _ : state)
         Taptic::Success();
-    HostBridge::SetCurrent(nullptr);
-    Application::SetStore(nullptr);
 }
 BENCHMARK(HapticThroughTheHost);
 

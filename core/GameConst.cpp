@@ -6,23 +6,28 @@
 
 #include <nlohmann/json.hpp>
 
-const GameConst* GameConst::data = nullptr;
-GameConst GameConst::blank;
+namespace
+{
+const GameConst BLANK;
+
+// The asset lives in the world's resources, so the pointer to it is kept by the same world.
+struct LoadedGameConst
+{
+    const GameConst* data = nullptr;
+};
+} // namespace
 
 const GameConst& GameConst::Data()
 {
-    if (!data)
+    sq::World* world = sq::World::Current();
+    if (!world) return BLANK;
+    LoadedGameConst& loaded = world->State<LoadedGameConst>();
+    if (!loaded.data)
     {
-        sq::World* world = sq::World::Current();
-        data = world ? world->resources().LoadAsset<GameConst>("GameConst") : nullptr;
-        if (!data) data = &blank;
+        loaded.data = world->resources().LoadAsset<GameConst>("GameConst");
+        if (!loaded.data) loaded.data = &BLANK;
     }
-    return *data;
-}
-
-void GameConst::Reset()
-{
-    data = nullptr;
+    return *loaded.data;
 }
 
 bool GameConst::Read(const nlohmann::json& doc, GameConst& out, std::string& error)

@@ -17,13 +17,8 @@ public:
     int characterLayer = 0;
     LayerMask elementLayer;
 
-    // The cached asset; a blank one when "GameConst" is missing or bad.
+    // The current world's asset, loaded once per world; a blank one when "GameConst" is missing
+    // or bad, or no world is current.
     static const GameConst& Data();
-    // Forgets the cached asset (a fresh world in tests).
-    static void Reset();
     static bool Read(const nlohmann::json& doc, GameConst& out, std::string& error);
-
-private:
-    static const GameConst* data;
-    static GameConst blank;
 };

@@ -1,6 +1,7 @@
 #include "core/SimplePool.h"
 
 #include "platform/core/Log.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
@@ -47,8 +48,12 @@ void SimplePool::Pool::Despawn(SceneObject& object)
 
 std::map<const SceneObject*, std::shared_ptr<SimplePool::Pool>>& SimplePool::Pools()
 {
-    static std::map<const SceneObject*, std::shared_ptr<Pool>> pools;
-    return pools;
+    // Keyed by template address, so the pools belong to the world the templates live in.
+    struct WorldPools
+    {
+        std::map<const SceneObject*, std::shared_ptr<Pool>> pools;
+    };
+    return sq::CurrentState<WorldPools>().pools;
 }
 
 std::shared_ptr<SimplePool::Pool> SimplePool::Ensure(const SceneObject& original, int qty)

@@ -1,7 +1,8 @@
 #pragma once
 // Base of every global service component: one per type T, found in the loaded scenes or created
 // on first use (and then kept across scene loads). Once an instance is destroyed, or the
-// application quits, Instance() answers null for the rest of the process.
+// application quits, Instance() answers null for the rest of the world's life; the instance and
+// that flag belong to the world.
 // Derived classes that override OnDestroy or OnApplicationQuit call the base version, unless they
 // deliberately replace the quit step (the profile saves instead).
 
@@ -11,73 +12,65 @@
 
 #include <mutex>
 #include <string>
-#include <vector>
-
-class SingletonRegistry
-{
-public:
-    // Forgets every cached instance and shutdown flag: a fresh process for tests and tools.
-    static void ResetAll();
-    static void Add(void (*reset)());
-
-private:
-    static std::vector<void (*)()>& Resets();
-};
 
 template <class T> class Singleton : public sq::ComponentT<T>
 {
 public:
     static T* Instance()
     {
-        if (m_ShuttingDown)
+        sq::World* world = sq::World::Current();
+        if (!world) return nullptr;
+        Slot& slot = world->State<Slot>();
+        if (slot.shuttingDown)
         {
             sq::Log::Warning(std::string("[Singleton] Instance '") + T::TYPE +
                              "' already destroyed. Returning null.");
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(m_Lock);
-        if (!m_Instance)
+        if (!slot.instance)
         {
-            sq::World* world = sq::World::Current();
-            if (!world) return nullptr;
-            Registered();
-            m_Instance = world->FindObjectOfType<T>();
-            if (!m_Instance)
+            slot.instance = world->FindObjectOfType<T>();
+            if (!slot.instance)
             {
                 sq::SceneObject* o = world->CreateObject(std::string(T::TYPE) + " (Singleton)");
-                m_Instance = o->AddComponent<T>();
+                slot.instance = o->AddComponent<T>();
                 world->DontDestroyOnLoad(o);
             }
         }
-        return m_Instance;
+        return slot.instance;
     }
-    static bool ShuttingDown() { return m_ShuttingDown; }
+    static bool ShuttingDown()
+    {
+        sq::World* world = sq::World::Current();
+        const Slot* slot = world ? world->FindState<Slot>() : nullptr;
+        return slot && slot->shuttingDown;
+    }
 
-    void OnApplicationQuit() override { m_ShuttingDown = true; }
+    void OnApplicationQuit() override { this->world().template State<Slot>().shuttingDown = true; }
     void OnDestroy() override
     {
-        m_ShuttingDown = true;
-        if (m_Instance == this) m_Instance = nullptr;
+        Slot& slot = this->world().template State<Slot>();
+        slot.shuttingDown = true;
+        if (slot.instance == this) slot.instance = nullptr;
     }
 
 protected:
-    static inline bool m_ShuttingDown = false;
-    static inline std::mutex m_Lock;
-    static inline T* m_Instance = nullptr;
+    // The live instance, never created here; null once shutting down.
+    static T* CachedInstance()
+    {
+        sq::World* world = sq::World::Current();
+        const Slot* slot = world ? world->FindState<Slot>() : nullptr;
+        return slot && !slot->shuttingDown ? slot->instance : nullptr;
+    }
 
 private:
-    static void Registered()
+    // The instance and the shutdown flag belong to the world: a new world starts without either.
+    struct Slot
     {
-        static bool added = []
-        {
-            SingletonRegistry::Add(
-                []
-                {
-                    m_ShuttingDown = false;
-                    m_Instance = nullptr;
-                });
-            return true;
-        }();
-        (void)added;
-    }
+        T* instance = nullptr;
+        bool shuttingDown = false;
+    };
+    // Guards the first creation only; it holds no state of its own.
+    static inline std::mutex m_Lock;
 };

@@ -50,7 +50,7 @@ void BonusCoinElement::OnHit(IPlayerCollider&)
     const Vector3 p = head ? head->TransformPoint({0.0f, 0.5f, 0.0f}) : Vector3(0.0f);
     if (head && Distance(p, Centre()) < radius)
     {
-        ++XCount;
+        XCount = XCount + 1;
         host->AddEarnedGem(BONUS_GEM_VALUE);
         ElementFeedback::ReleaseEffect(earnCoinFx->Object());
         if (balloonRender) balloonRender->Object()->SetActive(false);

@@ -5,13 +5,14 @@
 
 #include "level/Element.h"
 #include "platform/render/Renderers.h"
+#include "platform/scene/PerWorld.h"
 
 class BonusCoinElement : public sq::ComponentT<BonusCoinElement, Element>
 {
 public:
     static constexpr const char* TYPE = "BonusCoinElement";
     // The finish multiplier; the controller resets it at the start of every run.
-    static inline int XCount = 1;
+    static inline const sq::PerWorld<int> XCount{1};
     static inline int BONUS_GEM_VALUE = 10;
 
     sq::Ref<sq::SceneObject> model;          // the reward model

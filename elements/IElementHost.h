@@ -4,6 +4,8 @@
 // and registers itself as the current host while it lives; without a host, elements change only
 // the blob and the profile.
 
+#include "platform/scene/PerWorld.h"
+
 class Character;
 
 class IElementHost
@@ -31,5 +33,5 @@ public:
     }
 
 private:
-    static inline IElementHost* s_current = nullptr;
+    static inline const sq::PerWorld<IElementHost*> s_current{nullptr};
 };

@@ -4,6 +4,8 @@
 // current host while it lives; the level asks for the current host each time, so a level outside
 // a run (tools, tests without a host) simply does not move.
 
+#include "platform/scene/PerWorld.h"
+
 namespace sq
 {
 class Transform;
@@ -33,5 +35,5 @@ public:
     }
 
 private:
-    static inline ILevelHost* s_current = nullptr;
+    static inline const sq::PerWorld<ILevelHost*> s_current{nullptr};
 };

@@ -3,6 +3,7 @@
 #include "level/EnvironmentPart.h"
 #include "level/FogTransition.h"
 #include "level/ILevelHost.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/resources/Resources.h"
@@ -31,6 +32,8 @@ LevelPart* Level::CurrentPart() const
 {
     if (levelParts.empty()) return nullptr;
     const int last = static_cast<int>(levelParts.size()) - 1;
+    // One past the last section is the finished run; anything else outside is a fault of ours.
+    SQ_ASSERT(iPath >= 0 && iPath <= last + 1, "the section index is outside the level");
     return levelParts[static_cast<size_t>(std::clamp(iPath, 0, last))].Get();
 }
 

@@ -72,12 +72,6 @@ const SceneObject* EffectTemplate(World& world, const std::string& path, const c
 }
 } // namespace
 
-Blob::Blob(const Blob& o)
-    : ComponentT(o), explodeFX(o.explodeFX), splatFX(o.splatFX), increaseAnimation(o.increaseAnimation),
-      decreaseAnimation(o.decreaseAnimation), growSize(o.growSize), currentSize(o.currentSize)
-{
-}
-
 void Blob::Fields(FieldVisitor& v)
 {
     v.Field("explodeFX", explodeFX);
@@ -246,7 +240,7 @@ void Blob::Decrease(float amount)
 void Blob::BubbleMode()
 {
     // A copy: the entries stay put, but a part's Disconnect must not see the list change under it.
-    auto entries = muscles;
+    std::vector<std::pair<BlobType, Ref<BlobMuscle>>> entries = muscles;
     for (const auto& entry : entries)
         if (BlobMuscle* part = entry.second.Get())
             Disconnect(part);
@@ -257,7 +251,7 @@ void Blob::BubbleMode()
 
 void Blob::HumanMode()
 {
-    auto entries = muscles;
+    std::vector<std::pair<BlobType, Ref<BlobMuscle>>> entries = muscles;
     for (const auto& entry : entries)
         Connect(entry.first);
     ReportChange();

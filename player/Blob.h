@@ -3,6 +3,7 @@
 // part back (Increase), knock parts off or shrink it (Decrease). Without head, arms and legs it is
 // a bare bubble that shrinks with every hit and dies below MIN_SIZE.
 
+#include "platform/core/ResetOnCopy.h"
 #include "platform/render/Renderers.h"
 #include "platform/scene/Component.h"
 #include "platform/tween/Tween.h"
@@ -37,18 +38,16 @@ public:
     std::string decreaseAnimation;
     float growSize = 0.1f;
 
-    std::vector<sq::Ref<BlobRenderer>> blobRenderers;
-    std::vector<sq::Ref<BlobMuscle>> blobMuscles;
+    // Runtime, below but the size: a copy is a fresh blob, and what Init found belongs to the
+    // original.
+    sq::ResetOnCopy<std::vector<sq::Ref<BlobRenderer>>> blobRenderers;
+    sq::ResetOnCopy<std::vector<sq::Ref<BlobMuscle>>> blobMuscles;
     // One part per type, in the order the types were first found.
-    std::vector<std::pair<BlobType, sq::Ref<BlobMuscle>>> muscles;
-    sq::Ref<sq::SceneObject> bubbleModel;
+    sq::ResetOnCopy<std::vector<std::pair<BlobType, sq::Ref<BlobMuscle>>>> muscles;
+    sq::ResetOnCopy<sq::Ref<sq::SceneObject>> bubbleModel;
     float currentSize = 1.0f;
-    sq::Tween resizeTween;
-    bool bubbleOnly = false;
-
-    Blob() = default;
-    // A copy is a fresh blob: what Init found belongs to the original.
-    Blob(const Blob& o);
+    sq::ResetOnCopy<sq::Tween> resizeTween;
+    sq::ResetOnCopy<bool> bubbleOnly{false};
 
     void Fields(sq::FieldVisitor& v) override;
 
@@ -89,8 +88,8 @@ private:
     // Trace "blob" when the size or the set of attached parts differs from the last report.
     void ReportChange();
 
-    sq::Ref<sq::Animator> m_animator;
-    sq::Ref<::SkinModel> m_skinModel;
-    float m_reportedSize = -1.0f;
-    int m_reportedParts = -1;
+    sq::ResetOnCopy<sq::Ref<sq::Animator>> m_animator;
+    sq::ResetOnCopy<sq::Ref<::SkinModel>> m_skinModel;
+    sq::ResetOnCopy<float> m_reportedSize{-1.0f};
+    sq::ResetOnCopy<int> m_reportedParts{-1};
 };

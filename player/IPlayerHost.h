@@ -3,6 +3,7 @@
 // and registers itself as the current host while it lives; outside a run there is none.
 
 #include "platform/render/Material.h"
+#include "platform/scene/PerWorld.h"
 
 class IPlayerHost
 {
@@ -30,5 +31,5 @@ public:
     }
 
 private:
-    static inline IPlayerHost* s_current = nullptr;
+    static inline const sq::PerWorld<IPlayerHost*> s_current{nullptr};
 };

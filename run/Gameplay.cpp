@@ -57,19 +57,9 @@ std::string Gameplay::StateName(GameState s)
     return "Unknown";
 }
 
-Gameplay::Gameplay() : m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
+Gameplay::Gameplay()
 {
     UseUpdate();
-}
-
-// A copy is a new controller: its state machine starts empty.
-Gameplay::Gameplay(const Gameplay& o)
-    : ComponentT<Gameplay>(o), ILevelHost(), IPlayerHost(), IRunHost(), IElementHost(),
-      mainCamera(o.mainCamera), character(o.character), level(o.level), levelTemplate(o.levelTemplate),
-      cameraController(o.cameraController), finishStage(o.finishStage), progressArrow(o.progressArrow),
-      levelProgressText(o.levelProgressText), keyGroup(o.keyGroup),
-      m_states(std::make_unique<StateManager<GameState>>(&Gameplay::StateName))
-{
 }
 
 void Gameplay::Fields(FieldVisitor& v)
@@ -164,6 +154,35 @@ const Template* Gameplay::PickLevelTemplate()
     return assets ? assets->GetLevel() : nullptr;
 }
 
+bool Gameplay::BuildLevel()
+{
+    // Whether a broken level falls back to catalogue level 1 is the application's choice; the
+    // profile's level stays as it is either way.
+    const bool fallBack = Application::FallsBackToFirstLevel();
+    auto build = [this](const Template* tpl)
+    {
+        SceneObject* levelObject = tpl ? tpl->Instantiate(world(), &transform()) : nullptr;
+        level = levelObject ? levelObject->GetComponent<Level>() : nullptr;
+        return levelObject;
+    };
+    const Template* tpl = PickLevelTemplate();
+    if (!tpl && fallBack)
+    {
+        Log::Error("Falling back to catalogue level 1");
+        tpl = world().resources().LoadTemplate(world(), "Levels/Level1");
+    }
+    SceneObject* levelObject = build(tpl);
+    bool ok = level && level->Init();
+    if (!ok && levelObject && fallBack)
+    {
+        Log::Error("Falling back to catalogue level 1");
+        world().DestroyImmediate(levelObject);
+        build(world().resources().LoadTemplate(world(), "Levels/Level1"));
+        ok = level && level->Init();
+    }
+    return ok;
+}
+
 void Gameplay::Init()
 {
     RenderSettings& rs = RenderSettings::Current();
@@ -179,26 +198,7 @@ void Gameplay::Init()
     if (!forced.empty()) RunReport::Current().level = std::atoi(forced.c_str());
 
     m_levelReady = false;
-    const Template* tpl = PickLevelTemplate();
-    if (!tpl && Application::IsHeadless() == false)
-    {
-        // In a window a broken level falls back to catalogue level 1; the profile stays as it is.
-        Log::Error("Falling back to catalogue level 1");
-        tpl = world().resources().LoadTemplate(world(), "Levels/Level1");
-    }
-    SceneObject* levelObject = tpl ? tpl->Instantiate(world(), &transform()) : nullptr;
-    level = levelObject ? levelObject->GetComponent<Level>() : nullptr;
-    bool ok = level && level->Init();
-    if (!ok && levelObject && !Application::IsHeadless())
-    {
-        Log::Error("Falling back to catalogue level 1");
-        world().DestroyImmediate(levelObject);
-        tpl = world().resources().LoadTemplate(world(), "Levels/Level1");
-        levelObject = tpl ? tpl->Instantiate(world(), &transform()) : nullptr;
-        level = levelObject ? levelObject->GetComponent<Level>() : nullptr;
-        ok = level && level->Init();
-    }
-    if (!ok)
+    if (!BuildLevel())
     {
         std::string why;
         if (!level || !level->Validate(why))

@@ -6,8 +6,10 @@
 #include "core/StateManager.h"
 #include "elements/IElementHost.h"
 #include "level/ILevelHost.h"
+#include "platform/core/ResetOnCopy.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/PerWorld.h"
 #include "player/IPlayerHost.h"
 #include "screens/IRunHost.h"
 
@@ -49,7 +51,7 @@ public:
     static std::string StateName(GameState s);
 
     // The live controller; null outside the gameplay scene.
-    static inline Gameplay* Instance = nullptr;
+    static inline const sq::PerWorld<Gameplay*> Instance{nullptr};
 
     sq::Ref<sq::Camera> mainCamera;
     sq::Ref<Character> character;
@@ -61,10 +63,9 @@ public:
     sq::Ref<sq::UIText> levelProgressText;
     sq::Ref<sq::UIGroup> keyGroup;
 
-    int EarnedGem = 0;
+    sq::ResetOnCopy<int> EarnedGem{0};
 
     Gameplay();
-    Gameplay(const Gameplay& o);
 
     void Fields(sq::FieldVisitor& v) override;
     void Awake() override;
@@ -114,11 +115,15 @@ private:
     sq::Routine IEChangeSpeed(float target, float totalTime);
     sq::Routine IESwitchToFinishCamera(float delaySeconds);
     const sq::Template* PickLevelTemplate();
+    // Picks, builds and initialises the run's level, falling back where the application allows.
+    bool BuildLevel();
     void SetProgressBarVisible(bool visible);
 
-    std::unique_ptr<StateManager<GameState>> m_states;
-    bool m_finished = false;
-    bool m_levelReady = false;
-    float m_speed = 10.0f;
-    sq::RoutineHandle m_speedDown;
+    // Runtime: a copy is a new controller, its state machine empty.
+    sq::ResetOnCopy<std::unique_ptr<StateManager<GameState>>> m_states{
+        sq::ResetOnCopyMade, [] { return std::make_unique<StateManager<GameState>>(&Gameplay::StateName); }};
+    sq::ResetOnCopy<bool> m_finished{false};
+    sq::ResetOnCopy<bool> m_levelReady{false};
+    sq::ResetOnCopy<float> m_speed{10.0f};
+    sq::ResetOnCopy<sq::RoutineHandle> m_speedDown;
 };

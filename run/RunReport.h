@@ -16,10 +16,7 @@ struct RunReport
     // Set when the result of the run is known and its screen opened.
     bool finished = false;
 
-    static RunReport& Current()
-    {
-        static RunReport report;
-        return report;
-    }
+    // The current world's report (a new world starts with a blank one).
+    static RunReport& Current();
     void Reset() { *this = RunReport{}; }
 };

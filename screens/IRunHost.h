@@ -3,6 +3,8 @@
 // screen reads how it ended. The gameplay controller implements it and registers itself as the
 // current host while it lives; with no run loaded the screens show their defaults.
 
+#include "platform/scene/PerWorld.h"
+
 class IRunHost
 {
 public:
@@ -24,5 +26,5 @@ public:
     }
 
 private:
-    static inline IRunHost* s_current = nullptr;
+    static inline const sq::PerWorld<IRunHost*> s_current{nullptr};
 };

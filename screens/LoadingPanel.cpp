@@ -29,7 +29,7 @@ void LoadingPanel::Awake()
 
 void LoadingPanel::OnDestroy()
 {
-    if (s_instance == this) s_instance = nullptr;
+    if (s_instance.Get() == this) s_instance = nullptr;
 }
 
 void LoadingPanel::Show(bool useShield)

@@ -4,6 +4,7 @@
 // changes.
 
 #include "platform/scene/Component.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/Ref.h"
 
 namespace sq
@@ -44,5 +45,5 @@ public:
     static float BannerHeightPixels(int widthPixels, float dpi);
 
 private:
-    static inline sq::Ref<LoadingPanel> s_instance;
+    static inline const sq::PerWorld<sq::Ref<LoadingPanel>> s_instance;
 };

@@ -12,8 +12,6 @@ using namespace sq;
 
 SQ_REGISTER_COMPONENT(AdEmpty)
 
-Ref<AdEmpty> AdEmpty::Instance;
-
 namespace
 {
 // Every interstitial counts towards the policy's pacing, whoever asked for it.
@@ -35,7 +33,7 @@ void AdEmpty::Fields(FieldVisitor& v)
 void AdEmpty::Awake()
 {
     Log::Info("awake()...");
-    if (Instance && Instance.Get() != this)
+    if (Instance.Get() && Instance.Get() != this)
     {
         Log::Info("销毁自身");
         world().Destroy(Object());

@@ -5,6 +5,7 @@
 // player an advert. The only place that changes the game's time scale.
 
 #include "platform/scene/Component.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/Ref.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ public:
     // The scene with build index 0, where the dialog loop stays quiet.
     static constexpr const char* FIRST_BUILD_SCENE = "Main";
 
-    static sq::Ref<AdEmpty> Instance;
+    static inline const sq::PerWorld<sq::Ref<AdEmpty>> Instance;
 
     std::function<void()> onReward;
     float delayShowTime = 120.0f;

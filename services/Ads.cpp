@@ -17,12 +17,6 @@ using namespace sq;
 
 SQ_REGISTER_COMPONENT(Ads)
 
-Ads::Ads(const Ads& o)
-    : Singleton<Ads>(o), adsSetting(o.adsSetting), InterstitialTime(o.InterstitialTime),
-      InterstitialIntervalTime(o.InterstitialIntervalTime)
-{
-}
-
 void Ads::Init()
 {
     if (initialized || LookupInFlight()) return;
@@ -61,13 +55,12 @@ void Ads::InternalInit()
         adsSetting = *asset;
     else
         adsSetting.reset();
-    bool testCountry = !UserCountryCode.empty() &&
-                       std::find(TEST_AD_COUNTRY_LIST.begin(), TEST_AD_COUNTRY_LIST.end(), UserCountryCode) !=
-                           TEST_AD_COUNTRY_LIST.end();
+    const std::string& country = UserCountryCode;
+    bool testCountry = !country.empty() && std::find(TEST_AD_COUNTRY_LIST.begin(), TEST_AD_COUNTRY_LIST.end(),
+                                                     country) != TEST_AD_COUNTRY_LIST.end();
     if (!asset || testCountry)
     {
-        if (Analytics* analytics = Analytics::Instance())
-            analytics->LogEvent("use_test_ads_" + UserCountryCode);
+        if (Analytics* analytics = Analytics::Instance()) analytics->LogEvent("use_test_ads_" + country);
         adsSetting = AdsSetting{};
     }
     InterstitialTime = float(world().time.unscaledTime);

@@ -4,7 +4,9 @@
 // test ad settings, made from the player's country.
 
 #include "core/Singleton.h"
+#include "platform/core/ResetOnCopy.h"
 #include "platform/net/HttpClient.h"
+#include "platform/scene/PerWorld.h"
 #include "services/AdsSetting.h"
 
 #include <functional>
@@ -17,19 +19,16 @@ class Ads : public Singleton<Ads>
 public:
     static constexpr const char* TYPE = "Ads";
 
-    static inline std::string UserCountryCode;
+    static inline const sq::PerWorld<std::string> UserCountryCode;
     const std::vector<std::string> TEST_AD_COUNTRY_LIST{"pk"};
     std::optional<AdsSetting> adsSetting;
-    bool initialized = false;
+    // Runtime: a copy is a new policy, and no lookup of the original's carries over.
+    sq::ResetOnCopy<bool> initialized{false};
     float InterstitialTime = 0.0f; // seconds since start-up of the last interstitial
     int InterstitialIntervalTime = 35;
 
-    Ads() = default;
-    // A copy is a new policy: no lookup of the original's carries over.
-    Ads(const Ads& o);
-
     // The live policy without creating one; none while shutting down.
-    static Ads* Existing() { return m_ShuttingDown ? nullptr : m_Instance; }
+    static Ads* Existing() { return CachedInstance(); }
 
     // Looks the country up once per process, then chooses the settings; later calls return at once.
     void Init();
@@ -47,6 +46,6 @@ private:
     void InternalInit();
     void DropLookup();
 
-    bool m_lookupRunning = false;
-    sq::HttpClient::RequestId m_lookupRequest = 0;
+    sq::ResetOnCopy<bool> m_lookupRunning{false};
+    sq::ResetOnCopy<sq::HttpClient::RequestId> m_lookupRequest{0};
 };

@@ -1,6 +1,7 @@
 #include "services/AndroidTaptic.h"
 
 #include "platform/core/Log.h"
+#include "platform/scene/PerWorld.h"
 
 #include <cctype>
 #include <charconv>
@@ -22,26 +23,32 @@ const std::vector<int64_t> AndroidTaptic::_failurePattern = {0,
 const std::vector<int> AndroidTaptic::_failurePatternAmplitude = {0, MediumAmplitude, 0, MediumAmplitude,
                                                                   0, HeavyAmplitude,  0, LightAmplitude};
 
+AndroidTaptic::Cache& AndroidTaptic::S()
+{
+    return CurrentState<Cache>();
+}
+
 void AndroidTaptic::Reset()
 {
-    s_host = nullptr;
-    s_activity = s_vibrator = s_effectClass = s_lastEffect = {};
-    _sdkVersion = -1;
+    S().host = nullptr;
+    S().activity = S().vibrator = S().effectClass = S().lastEffect = {};
+    S().sdkVersion = -1;
 }
 
 HostBridge* AndroidTaptic::Host()
 {
     HostBridge* host = HostBridge::Current();
-    if (host != s_host || HostBridge::Generation() != s_generation)
+    if (host != S().host || HostBridge::Generation() != S().generation)
     {
         Reset();
-        s_host = host;
-        s_generation = HostBridge::Generation();
+        S().host = host;
+        S().generation = HostBridge::Generation();
         if (host)
         {
-            s_activity = host->CurrentActivity();
-            if (s_activity)
-                s_vibrator = host->Call(s_activity, "getSystemService", {std::string("vibrator")}).Object();
+            S().activity = host->CurrentActivity();
+            if (S().activity)
+                S().vibrator =
+                    host->Call(S().activity, "getSystemService", {std::string("vibrator")}).Object();
         }
     }
     return host;
@@ -65,28 +72,28 @@ int AndroidTaptic::ParseSDKVersion(const std::string& operatingSystem)
 int AndroidTaptic::AndroidSDKVersion()
 {
     HostBridge* host = Host();
-    if (_sdkVersion == -1 && host)
+    if (S().sdkVersion == -1 && host)
     {
         std::string description = host->OperatingSystem();
-        _sdkVersion = ParseSDKVersion(description);
-        if (_sdkVersion == 0)
+        S().sdkVersion = ParseSDKVersion(description);
+        if (S().sdkVersion == 0)
             Log::Warning("No SDK level in the operating-system description '" + description + "'");
     }
-    return _sdkVersion < 0 ? 0 : _sdkVersion;
+    return S().sdkVersion < 0 ? 0 : S().sdkVersion;
 }
 
 HostObject AndroidTaptic::EffectClass()
 {
-    if (!s_effectClass && s_host) s_effectClass = s_host->FindClass(VIBRATION_EFFECT_CLASS);
-    return s_effectClass;
+    if (!S().effectClass && S().host) S().effectClass = S().host->FindClass(VIBRATION_EFFECT_CLASS);
+    return S().effectClass;
 }
 
 void AndroidTaptic::VibrateWith(HostObject effect)
 {
     // The previous effect is no longer needed by anyone once a new one is built.
-    if (s_lastEffect && s_lastEffect != effect) s_host->Release(s_lastEffect);
-    s_lastEffect = effect;
-    if (effect && s_vibrator) s_host->Call(s_vibrator, "vibrate", {effect});
+    if (S().lastEffect && S().lastEffect != effect) S().host->Release(S().lastEffect);
+    S().lastEffect = effect;
+    if (effect && S().vibrator) S().host->Call(S().vibrator, "vibrate", {effect});
 }
 
 void AndroidTaptic::Haptic(HapticTypes type)
@@ -123,14 +130,14 @@ void AndroidTaptic::Vibrate()
 void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude)
 {
     // Without a vibrator neither the effect nor the plain fallback could play.
-    if (!Host() || !s_vibrator) return;
+    if (!Host() || !S().vibrator) return;
     if (AndroidSDKVersion() <= 25 || !EffectClass())
     {
         AndroidVibrate(milliseconds);
         return;
     }
     HostResult effect =
-        s_host->CallStatic(s_effectClass, "createOneShot", {milliseconds, int32_t(amplitude)});
+        S().host->CallStatic(S().effectClass, "createOneShot", {milliseconds, int32_t(amplitude)});
     if (effect.Object())
         VibrateWith(effect.Object());
     else
@@ -142,7 +149,7 @@ void AndroidTaptic::AndroidVibrate(int64_t milliseconds, int amplitude)
 
 void AndroidTaptic::AndroidVibrate(int64_t milliseconds)
 {
-    if (Host() && s_vibrator) s_host->Call(s_vibrator, "vibrate", {milliseconds});
+    if (Host() && S().vibrator) S().host->Call(S().vibrator, "vibrate", {milliseconds});
 }
 
 void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, const std::vector<int>& amplitudes,
@@ -154,10 +161,10 @@ void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, const st
         AndroidVibrate(pattern, repeat);
         return;
     }
-    if (!EffectClass() || !s_vibrator) return;
+    if (!EffectClass() || !S().vibrator) return;
     std::vector<int32_t> strengths(amplitudes.begin(), amplitudes.end());
     HostResult effect =
-        s_host->CallStatic(s_effectClass, "createWaveform", {pattern, strengths, int32_t(repeat)});
+        S().host->CallStatic(S().effectClass, "createWaveform", {pattern, strengths, int32_t(repeat)});
     if (effect.Object())
         VibrateWith(effect.Object());
     else if (!effect.ok)
@@ -166,10 +173,10 @@ void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, const st
 
 void AndroidTaptic::AndroidVibrate(const std::vector<int64_t>& pattern, int repeat)
 {
-    if (Host() && s_vibrator) s_host->Call(s_vibrator, "vibrate", {pattern, int32_t(repeat)});
+    if (Host() && S().vibrator) S().host->Call(S().vibrator, "vibrate", {pattern, int32_t(repeat)});
 }
 
 void AndroidTaptic::AndroidCancelVibrations()
 {
-    if (Host() && s_vibrator) s_host->Call(s_vibrator, "cancel", {});
+    if (Host() && S().vibrator) S().host->Call(S().vibrator, "cancel", {});
 }

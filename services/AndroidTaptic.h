@@ -49,11 +49,16 @@ private:
     static sq::HostObject EffectClass();
     static void VibrateWith(sq::HostObject effect);
 
-    static inline sq::HostBridge* s_host = nullptr;
-    static inline uint64_t s_generation = 0;
-    static inline sq::HostObject s_activity;
-    static inline sq::HostObject s_vibrator;
-    static inline sq::HostObject s_effectClass;
-    static inline sq::HostObject s_lastEffect;
-    static inline int _sdkVersion = -1;
+    // The host objects and the level, held by the world: a new world asks its host afresh.
+    struct Cache
+    {
+        sq::HostBridge* host = nullptr;
+        uint64_t generation = 0;
+        sq::HostObject activity;
+        sq::HostObject vibrator;
+        sq::HostObject effectClass;
+        sq::HostObject lastEffect;
+        int sdkVersion = -1;
+    };
+    static Cache& S();
 };

@@ -5,6 +5,7 @@
 // HTTP client's worker; the answer is handed back in the client's Pump on the main thread.
 
 #include "platform/net/HttpClient.h"
+#include "platform/scene/PerWorld.h"
 
 #include <functional>
 #include <string>
@@ -35,5 +36,5 @@ public:
                                            std::function<void(const std::string& code)> done);
 
 private:
-    static inline std::string s_serviceAddress;
+    static inline const sq::PerWorld<std::string> s_serviceAddress;
 };

@@ -63,7 +63,7 @@ bool Example::Trigger(const std::string& kind)
 
 void Example::Toggle()
 {
-    Taptic::tapticOn = !Taptic::tapticOn;
+    Taptic::tapticOn = !Taptic::tapticOn.Value();
     ShowToggle();
     Taptic::Selection();
 }

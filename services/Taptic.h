@@ -2,10 +2,12 @@
 // The haptics the game calls, one operation per kind of feedback. Nothing happens while
 // `tapticOn` is false or while the player has switched vibration off in the settings.
 
+#include "platform/scene/PerWorld.h"
+
 class Taptic
 {
 public:
-    static inline bool tapticOn = true;
+    static inline const sq::PerWorld<bool> tapticOn{true};
 
     static void Selection();
     static void Light();

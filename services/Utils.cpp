@@ -34,7 +34,7 @@ void Utils::InitPlugin()
     }
     plugin = created.Object();
     s_generation = HostBridge::Generation();
-    host->Call(plugin, "SetActivity", {activity});
+    host->Call(plugin, "SetActivity", {activity.Value()});
     PluginReady = true;
 }
 
@@ -42,7 +42,7 @@ void Utils::Toast(const std::string& message)
 {
     InitPlugin();
     HostBridge* host = HostBridge::Current();
-    if (!PluginReady || !host || !activity) return;
+    if (!PluginReady || !host || !activity.Value()) return;
     HostObject toastClass = host->FindClass(TOAST_CLASS);
     if (!toastClass) return;
     HostObject shownOn = activity;

@@ -4,6 +4,7 @@
 
 #include "platform/host/HostBridge.h"
 #include "platform/math/Math.h"
+#include "platform/scene/PerWorld.h"
 
 #include <array>
 #include <string>
@@ -22,9 +23,10 @@ public:
     static constexpr const char* TOAST_CLASS = "android.widget.Toast";
     static constexpr int32_t LENGTH_SHORT = 0;
 
-    static inline bool PluginReady = false;
-    static inline sq::HostObject activity;
-    static inline sq::HostObject plugin;
+    // The plug-in and the activity it was given, held by the current world.
+    static inline const sq::PerWorld<bool> PluginReady{false};
+    static inline const sq::PerWorld<sq::HostObject> activity;
+    static inline const sq::PerWorld<sq::HostObject> plugin;
 
     // Shows `message` briefly; the host shows it on its UI thread after this returns.
     static void Toast(const std::string& message);
@@ -41,6 +43,6 @@ public:
 private:
     static void InitPlugin();
 
-    static inline uint64_t s_generation = 0; // the host the plug-in was made on
+    static inline const sq::PerWorld<uint64_t> s_generation{0}; // the host the plug-in was made on
 };
 } // namespace vastrel

@@ -1,11 +1,27 @@
 #include "platform/analytics/AnalyticsSink.h"
 
+#include "platform/scene/PerWorld.h"
 #include "platform/trace/Trace.h"
 
 #include <nlohmann/json.hpp>
 
 namespace sq
 {
+namespace
+{
+const PerWorld<AnalyticsSink*> g_sink{nullptr};
+}
+
+AnalyticsSink* AnalyticsSink::Current()
+{
+    return g_sink;
+}
+
+void AnalyticsSink::SetCurrent(AnalyticsSink* sink)
+{
+    g_sink = sink;
+}
+
 void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& params)
 {
     Trace& trace = Trace::Get();
@@ -16,6 +32,6 @@ void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& param
             p[key] = value;
         trace.Emit("analytics", OrderedJson{{"name", name}, {"params", p}});
     }
-    if (s_current) s_current->Record(name, params);
+    if (AnalyticsSink* sink = g_sink) sink->Record(name, params);
 }
 } // namespace sq

@@ -17,12 +17,10 @@ public:
     // Called on the main thread for every event reported while this sink is current; must not block.
     virtual void Record(const std::string& name, const AnalyticsParams& params) = 0;
 
-    // The sink in use; none until the executable or a test sets one. Non-owning.
-    static AnalyticsSink* Current() { return s_current; }
-    static void SetCurrent(AnalyticsSink* sink) { s_current = sink; }
+    // The sink in use in the current world; none until the executable or a test sets one.
+    // Non-owning.
+    static AnalyticsSink* Current();
+    static void SetCurrent(AnalyticsSink* sink);
     static void Report(const std::string& name, const AnalyticsParams& params = {});
-
-private:
-    static inline AnalyticsSink* s_current = nullptr;
 };
 } // namespace sq

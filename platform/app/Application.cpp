@@ -1,6 +1,8 @@
 #include "platform/app/Application.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
 #include <chrono>
@@ -11,7 +13,26 @@ namespace sq
 {
 namespace
 {
+// The process's start, which no world outlives.
 const auto g_start = std::chrono::steady_clock::now();
+const Application::State g_defaults;
+} // namespace
+
+const Application::State& Application::Read()
+{
+    World* world = World::Current();
+    return world ? world->State<State>() : g_defaults;
+}
+
+Application::State& Application::Write()
+{
+    World* world = World::Current();
+    SQ_ASSERT(world, "an application setting was changed with no world current");
+    if (world) return world->State<State>();
+    // Release builds: the change goes to a scratch copy that the next change overwrites.
+    static thread_local State scratch;
+    scratch = g_defaults;
+    return scratch;
 }
 
 double Application::RealtimeSinceStartup()
@@ -31,8 +52,8 @@ std::filesystem::path Application::DefaultDataDir()
 void Application::OpenURL(const std::string& address)
 {
     Trace::Get().Emit("url", OrderedJson{{"address", address}});
-    if (s_urlOpener)
-        s_urlOpener(address);
+    if (const UrlOpener& opener = Read().urlOpener)
+        opener(address);
     else
         Log::Info("Open URL: " + address);
 }

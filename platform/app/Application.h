@@ -1,7 +1,8 @@
 #pragma once
 // Application services and the backends the game reaches through the engine: one place where the
 // executable (window or headless) or a test plugs in the implementations of each platform kind.
-// Pointers are non-owning; whoever sets them keeps them alive.
+// Pointers are non-owning; whoever sets them keeps them alive. The values belong to the current
+// world (a world must be current to set them) and go with it.
 
 #include <filesystem>
 #include <functional>
@@ -19,68 +20,86 @@ class Application
 {
 public:
     // ---- backends
-    static AudioDevice* Audio() { return s_audio; }
-    static void SetAudio(AudioDevice* a) { s_audio = a; }
-    static SettingsStore* Store() { return s_store; }
-    static void SetStore(SettingsStore* s) { s_store = s; }
-    static HttpClient* Http() { return s_http; }
-    static void SetHttp(HttpClient* h) { s_http = h; }
-    static InputState* Input() { return s_input; }
-    static void SetInput(InputState* i) { s_input = i; }
+    static AudioDevice* Audio() { return Read().audio; }
+    static void SetAudio(AudioDevice* a) { Write().audio = a; }
+    static SettingsStore* Store() { return Read().store; }
+    static void SetStore(SettingsStore* s) { Write().store = s; }
+    static HttpClient* Http() { return Read().http; }
+    static void SetHttp(HttpClient* h) { Write().http = h; }
+    static InputState* Input() { return Read().input; }
+    static void SetInput(InputState* i) { Write().input = i; }
 
     // ---- screen metrics (pixels; the window or the headless size sets them)
-    static int ScreenWidth() { return s_screenWidth; }
-    static int ScreenHeight() { return s_screenHeight; }
+    static int ScreenWidth() { return Read().screenWidth; }
+    static int ScreenHeight() { return Read().screenHeight; }
     static void SetScreenSize(int w, int h)
     {
-        s_screenWidth = w > 0 ? w : 1;
-        s_screenHeight = h > 0 ? h : 1;
+        State& s = Write();
+        s.screenWidth = w > 0 ? w : 1;
+        s.screenHeight = h > 0 ? h : 1;
     }
     // Dots per inch of the screen; 160 (one pixel per density-independent unit) when unknown.
-    static float ScreenDpi() { return s_screenDpi; }
-    static void SetScreenDpi(float dpi) { s_screenDpi = dpi > 0.0f ? dpi : 160.0f; }
+    static float ScreenDpi() { return Read().screenDpi; }
+    static void SetScreenDpi(float dpi) { Write().screenDpi = dpi > 0.0f ? dpi : 160.0f; }
 
     // ---- services
-    static int TargetFrameRate() { return s_targetFrameRate; }
-    static void SetTargetFrameRate(int fps) { s_targetFrameRate = fps; }
+    static int TargetFrameRate() { return Read().targetFrameRate; }
+    static void SetTargetFrameRate(int fps) { Write().targetFrameRate = fps; }
     // Real seconds since start-up.
     static double RealtimeSinceStartup();
-    static const std::string& Identifier() { return s_identifier; }
-    static void SetIdentifier(const std::string& id) { s_identifier = id; }
+    static const std::string& Identifier() { return Read().identifier; }
+    static void SetIdentifier(const std::string& id) { Write().identifier = id; }
     // The user data directory (settings store, screenshots, analytics log).
-    static const std::filesystem::path& DataDir() { return s_dataDir; }
-    static void SetDataDir(const std::filesystem::path& d) { s_dataDir = d; }
+    static const std::filesystem::path& DataDir() { return Read().dataDir; }
+    static void SetDataDir(const std::filesystem::path& d) { Write().dataDir = d; }
     static std::filesystem::path DefaultDataDir();
     // Opens a web address in the user's browser (window) or records it (headless, trace "url").
     static void OpenURL(const std::string& address);
     using UrlOpener = std::function<void(const std::string&)>;
-    static void SetUrlOpener(UrlOpener opener) { s_urlOpener = std::move(opener); }
-    static bool IsQuitting() { return s_quitting; }
-    static void SetQuitting(bool q) { s_quitting = q; }
-    static bool IsHeadless() { return s_headless; }
+    static void SetUrlOpener(UrlOpener opener) { Write().urlOpener = std::move(opener); }
+    static bool IsQuitting() { return Read().quitting; }
+    static void SetQuitting(bool q) { Write().quitting = q; }
+    static bool IsHeadless() { return Read().headless; }
+    static void SetHeadless(bool h) { Write().headless = h; }
+    // Whether a run whose level cannot be built falls back to catalogue level 1 (a window, where
+    // a person is playing) or ends with an error (headless, where a tool wants to know).
+    static bool FallsBackToFirstLevel() { return Read().fallBackToFirstLevel; }
+    static void SetFallsBackToFirstLevel(bool f) { Write().fallBackToFirstLevel = f; }
     // Launch options the command line hands to engine systems and the simulated host ("ads").
     static std::string Option(const std::string& key, const std::string& fallback = {})
     {
-        auto it = s_options.find(key);
-        return it == s_options.end() ? fallback : it->second;
+        const auto& options = Read().options;
+        auto it = options.find(key);
+        return it == options.end() ? fallback : it->second;
     }
-    static void SetOption(const std::string& key, const std::string& value) { s_options[key] = value; }
-    static void SetHeadless(bool h) { s_headless = h; }
+    static void SetOption(const std::string& key, const std::string& value) { Write().options[key] = value; }
+
+    // What the application holds: one per world, so each world (a run of the executable, a test)
+    // starts from these defaults and nothing it plugs in outlives it.
+    struct State
+    {
+        AudioDevice* audio = nullptr;
+        SettingsStore* store = nullptr;
+        HttpClient* http = nullptr;
+        InputState* input = nullptr;
+        int targetFrameRate = -1;
+        int screenWidth = 1280;
+        int screenHeight = 720;
+        float screenDpi = 160.0f;
+        std::string identifier = "com.vastrel.squishlane";
+        std::filesystem::path dataDir;
+        UrlOpener urlOpener;
+        bool quitting = false;
+        bool headless = true;
+        bool fallBackToFirstLevel = false;
+        std::map<std::string, std::string> options;
+    };
 
 private:
-    static inline AudioDevice* s_audio = nullptr;
-    static inline SettingsStore* s_store = nullptr;
-    static inline HttpClient* s_http = nullptr;
-    static inline InputState* s_input = nullptr;
-    static inline int s_targetFrameRate = -1;
-    static inline int s_screenWidth = 1280;
-    static inline int s_screenHeight = 720;
-    static inline float s_screenDpi = 160.0f;
-    static inline std::string s_identifier = "com.vastrel.squishlane";
-    static inline std::filesystem::path s_dataDir;
-    static inline UrlOpener s_urlOpener;
-    static inline bool s_quitting = false;
-    static inline bool s_headless = true;
-    static inline std::map<std::string, std::string> s_options;
+    // The current world's state; the defaults when no world is current.
+    static const State& Read();
+    // The current world's state to change; without a world a programmer's error, and the change
+    // is lost (release builds).
+    static State& Write();
 };
 } // namespace sq

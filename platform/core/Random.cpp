@@ -1,27 +1,48 @@
 #include "platform/core/Random.h"
 
+#include "platform/core/Assert.h"
+#include "platform/scene/World.h"
+
 namespace sq
 {
 namespace
 {
-uint64_t g_seed = 0x5EEDu;
+constexpr uint64_t DEFAULT_SEED = 0x5EEDu;
+
+// Each world draws from its own source, so a new world (a new run, a new test) starts from the
+// default seed whatever an earlier one drew.
+struct RandomState
+{
+    uint64_t seed = DEFAULT_SEED;
+    std::mt19937_64 engine{DEFAULT_SEED};
+};
+
+RandomState& State()
+{
+    World* world = World::Current();
+    SQ_ASSERT(world, "a random number was drawn with no world current");
+    if (world) return world->State<RandomState>();
+    // Release builds only: a source of last resort, so that draws still vary.
+    static thread_local RandomState stray;
+    return stray;
 }
+} // namespace
 
 std::mt19937_64& Random::Engine()
 {
-    static std::mt19937_64 engine(g_seed);
-    return engine;
+    return State().engine;
 }
 
 void Random::InitState(uint64_t seed)
 {
-    g_seed = seed;
-    Engine().seed(seed);
+    RandomState& s = State();
+    s.seed = seed;
+    s.engine.seed(seed);
 }
 
 uint64_t Random::Seed()
 {
-    return g_seed;
+    return State().seed;
 }
 
 // Draws are built from raw 64-bit outputs, not library distributions, so a seed gives the same

@@ -1,5 +1,6 @@
 #pragma once
-// The one seedable random source of the engine. `--seed` makes a headless run reproducible.
+// The seedable random source of the engine, one per world. `--seed` makes a headless run
+// reproducible.
 
 #include "platform/math/Math.h"
 

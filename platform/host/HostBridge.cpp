@@ -1,10 +1,34 @@
 #include "platform/host/HostBridge.h"
 
+#include "platform/scene/PerWorld.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 namespace sq
 {
+namespace
+{
+const PerWorld<HostBridge*> g_host{nullptr};
+const PerWorld<uint64_t> g_generation{0};
+} // namespace
+
+HostBridge* HostBridge::Current()
+{
+    return g_host;
+}
+
+void HostBridge::SetCurrent(HostBridge* bridge)
+{
+    g_host = bridge;
+    g_generation = g_generation + 1;
+}
+
+uint64_t HostBridge::Generation()
+{
+    return g_generation;
+}
+
 std::string HostBridge::Describe(const HostValue& value)
 {
     struct Visitor

@@ -66,22 +66,15 @@ public:
     // Called for the engine's own default vibration (no duration or strength chosen by the game).
     virtual void DefaultVibration() = 0;
 
-    // The host in use; none until the executable or a test sets one. Non-owning.
-    static HostBridge* Current() { return s_current; }
-    static void SetCurrent(HostBridge* bridge)
-    {
-        s_current = bridge;
-        ++s_generation;
-    }
+    // The host in use in the current world; none until the executable or a test sets one.
+    // Non-owning.
+    static HostBridge* Current();
+    static void SetCurrent(HostBridge* bridge);
     // Changes with every SetCurrent: handles cached from an earlier host are then stale, even when
     // a new host happens to live at the old one's address.
-    static uint64_t Generation() { return s_generation; }
+    static uint64_t Generation();
 
     // A short readable form of an argument, for logs and the trace.
     static std::string Describe(const HostValue& value);
-
-private:
-    static inline HostBridge* s_current = nullptr;
-    static inline uint64_t s_generation = 0;
 };
 } // namespace sq

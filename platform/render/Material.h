@@ -19,6 +19,8 @@ public:
     bool transparent = false; // alpha-blended
     bool unlit = false;
     float glossiness = 0.2f;
+    float rim = 0.0f;     // strength of the light on the outline (the jelly look)
+    bool missing = false; // stands in for an asset that could not be loaded
 
     static bool Read(const nlohmann::json& doc, Material& out, std::string& error);
 };

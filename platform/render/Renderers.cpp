@@ -1,6 +1,7 @@
 #include "platform/render/Renderers.h"
 
 #include "platform/app/Application.h"
+#include "platform/core/Assert.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -55,6 +56,7 @@ bool Material::Read(const nlohmann::json& doc, Material& out, std::string& error
     if (auto t = doc.find("transparent"); t != doc.end() && t->is_boolean()) out.transparent = t->get<bool>();
     if (auto t = doc.find("unlit"); t != doc.end() && t->is_boolean()) out.unlit = t->get<bool>();
     if (auto t = doc.find("glossiness"); t != doc.end() && t->is_number()) out.glossiness = t->get<float>();
+    if (auto t = doc.find("rim"); t != doc.end() && t->is_number()) out.rim = t->get<float>();
     return true;
 }
 
@@ -73,6 +75,7 @@ void MeshRenderer::Awake()
         const Material* m = world().resources().LoadAsset<Material>(path);
         auto copy = std::make_shared<Material>(m ? *m : Material{});
         copy->name = path;
+        copy->missing = m == nullptr;
         materials.push_back(copy);
     }
 }
@@ -213,7 +216,12 @@ void Text3D::Fields(FieldVisitor& v)
 
 RenderSettings& RenderSettings::Current()
 {
-    static RenderSettings settings;
-    return settings;
+    World* world = World::Current();
+    SQ_ASSERT(world, "the render settings were read with no world current");
+    if (world) return world->State<RenderSettings>();
+    // Release builds: a fresh default look that the next call replaces.
+    static thread_local RenderSettings scratch;
+    scratch = RenderSettings{};
+    return scratch;
 }
 } // namespace sq

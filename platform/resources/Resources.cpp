@@ -35,10 +35,12 @@ Resources::~Resources() = default;
 fs::path Resources::DefaultRoot()
 {
     if (const char* env = std::getenv("SQ_ASSETS_DIR"); env && *env) return fs::path(env);
-    // An installed or copied build keeps its assets beside it; a build tree uses the sources'.
+    // An installed game keeps its assets in <prefix>/share/squishlane beside <prefix>/bin; a copied
+    // build keeps them beside it; a build tree uses the sources'.
     fs::path dir = ExecutableDir();
     for (int i = 0; i < 4 && !dir.empty(); ++i, dir = dir.parent_path())
-        if (fs::is_directory(dir / "assets") && fs::exists(dir / "assets" / "Scenes")) return dir / "assets";
+        for (const fs::path& assets : {dir / "share" / "squishlane" / "assets", dir / "assets"})
+            if (fs::is_directory(assets) && fs::exists(assets / "Scenes")) return assets;
 #ifdef SQ_ASSETS_DIR
     return fs::path(SQ_ASSETS_DIR);
 #else

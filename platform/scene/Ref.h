@@ -2,6 +2,8 @@
 // Handles that know when their target is gone. Scenes own objects and objects own components;
 // everything else holds a Ref, which reads as null once the target has been destroyed.
 
+#include "platform/core/Assert.h"
+
 #include <cstdint>
 #include <type_traits>
 
@@ -78,8 +80,20 @@ public:
     }
 
     T* Get() const { return (m_block && m_block->alive) ? m_ptr : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Reaching through a handle is a promise that the target is alive; test it with `if (ref)`
+    // or Get() where it may be gone.
+    T* operator->() const
+    {
+        T* target = Get();
+        SQ_ASSERT(target, "a null or destroyed Ref was dereferenced");
+        return target;
+    }
+    T& operator*() const
+    {
+        T* target = Get();
+        SQ_ASSERT(target, "a null or destroyed Ref was dereferenced");
+        return *target;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }

@@ -69,8 +69,10 @@ void SceneObject::RefreshActive(bool parentActive)
             m_world->StopRoutines(c);
         }
     }
+    ++transform.m_childWalks;
     for (size_t i = 0; i < transform.Children().size(); ++i)
         transform.Children()[i]->Owner()->RefreshActive(m_activeInHierarchy);
+    --transform.m_childWalks;
 }
 
 void SceneObject::OnParentChanged()

@@ -1,5 +1,6 @@
 #include "platform/scene/Transform.h"
 
+#include "platform/core/Assert.h"
 #include "platform/scene/SceneObject.h"
 
 #include <algorithm>
@@ -103,6 +104,8 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp)
 void Transform::DetachFromParent()
 {
     if (!m_parent) return;
+    SQ_ASSERT(m_parent->m_childWalks == 0,
+              "a child was detached while its parent's children are being walked");
     auto& sib = m_parent->m_children;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     m_parent = nullptr;
@@ -150,6 +153,7 @@ int Transform::GetSiblingIndex() const
 void Transform::SetSiblingIndex(int index)
 {
     if (!m_parent) return;
+    SQ_ASSERT(m_parent->m_childWalks == 0, "a child was moved while its parent's children are being walked");
     auto& sib = m_parent->m_children;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     if (index < 0 || index >= static_cast<int>(sib.size()))

@@ -73,6 +73,9 @@ private:
     SceneObject* m_owner;
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
+    // Walks over m_children in progress that call out to components (activation): children may
+    // be added then, but not removed or moved.
+    int m_childWalks = 0;
     Vector3 m_localPosition{0.0f};
     Quaternion m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 m_localScale{1.0f};

@@ -16,6 +16,7 @@ namespace sq
 {
 namespace
 {
+// The process's only record of worlds: which one game code reaches, and how many are alive.
 World* g_current = nullptr;
 
 // Makes a world current for a scope and puts the previous one back, also when a strict world
@@ -55,6 +56,8 @@ static_assert(CallBit(CallList::LateUpdate) == Component::CALL_LATE_UPDATE);
 
 constexpr CallList ALL_CALL_LISTS[CALL_LIST_COUNT] = {CallList::Update, CallList::FixedUpdate,
                                                       CallList::LateUpdate};
+
+int g_alive = 0;
 } // namespace
 
 const char* EngineCallName(EngineCall call)
@@ -93,9 +96,26 @@ const char* EngineCallName(EngineCall call)
     return "A call";
 }
 
+size_t NewStateId()
+{
+    static size_t next = 0;
+    return next++;
+}
+
 World* World::Current()
 {
     return g_current;
+}
+int World::AliveCount()
+{
+    return g_alive;
+}
+
+StateSlot& World::AddSlot(size_t id, std::unique_ptr<StateSlot> slot)
+{
+    if (m_states.size() <= id) m_states.resize(id + 1);
+    m_states[id] = std::move(slot);
+    return *m_states[id];
 }
 void World::MakeCurrent()
 {
@@ -108,6 +128,8 @@ World::World()
       m_sceneLoader(std::make_unique<SceneLoader>(*this))
 {
     AddFrameHook(m_tweens.get());
+    // Destruction requests come during play (timed effects): no growth in the first frames.
+    m_destroyQueue.reserve(64);
     auto ddol = std::make_unique<Scene>("DontDestroyOnLoad");
     ddol->m_loaded = true;
     m_dontDestroyScene = ddol.get();
@@ -121,6 +143,7 @@ World::World()
         l.reserve(1024);
     m_pendingStart.reserve(512);
     m_startScratch.reserve(512);
+    ++g_alive;
 }
 
 World::~World()
@@ -136,6 +159,10 @@ World::~World()
     for (SceneObject* r : roots)
         DestroyNow(r);
     m_routines->Clear();
+    // The state goes after the objects, whose teardown may still read it.
+    for (size_t i = m_states.size(); i-- > 0;)
+        m_states[i].reset();
+    --g_alive;
     g_current = previous == this ? nullptr : previous;
 }
 
@@ -371,8 +398,22 @@ void World::DestroyNow(SceneObject* o)
     else
         RemoveRoot(o);
 
-    std::vector<SceneObject*> order;
-    std::vector<SceneObject*> stack{o};
+    // Timed effects are destroyed while playing, so the walk reuses its storage. A destruction
+    // started from an OnDestroy gets lists of its own: the outer walk is still going through its.
+    std::vector<SceneObject*> nestedOrder;
+    std::vector<SceneObject*>& order = m_destroyDepth == 0 ? m_destroyOrder : nestedOrder;
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    };
+    ++m_destroyDepth;
+    DepthGuard guard{m_destroyDepth};
+    order.clear();
+    // The stack is emptied before any component is called, so even a nested call may share it.
+    std::vector<SceneObject*>& stack = m_destroyStack;
+    stack.clear();
+    stack.push_back(o);
     while (!stack.empty())
     {
         SceneObject* d = stack.back();

@@ -1,6 +1,9 @@
 #pragma once
 // The world: every scene object, the loaded screen scenes, time, the frame loop and the physics
 // steps. One world is current at a time; game code reaches it through World::Current().
+// Everything a run changes lives in a world: what game code keeps "globally" (singleton instances,
+// the current hosts, cached assets, the run report, the application's backends) sits in the
+// world's state slots (State<T>, PerWorld<T>), so destroying a world resets all of it.
 //
 // Frame order: scene loads/unloads requested earlier complete; physics steps (FixedUpdate, then
 // trigger detection); Start of newly enabled components; Update; routines; frame hooks (tweens);
@@ -59,6 +62,25 @@ enum class EngineCall : uint8_t
 };
 const char* EngineCallName(EngineCall call);
 
+// One kind of per-world state, owned by a world's slot.
+struct StateSlot
+{
+    virtual ~StateSlot() = default;
+};
+template <class T> struct StateOf final : StateSlot
+{
+    template <class... A> explicit StateOf(A&&... args) : value(std::forward<A>(args)...) {}
+    T value;
+};
+// Numbers the kinds of per-world state, once per kind for the whole process (like the component
+// registry, this is a table of kinds, not state of a run).
+size_t NewStateId();
+template <class T> size_t StateId()
+{
+    static const size_t id = NewStateId();
+    return id;
+}
+
 enum class LoadSceneMode
 {
     Single,
@@ -75,6 +97,8 @@ public:
 
     static World* Current();
     void MakeCurrent();
+    // Worlds alive in the process (tests check that none outlives its test).
+    static int AliveCount();
 
     Time time;
 
@@ -171,6 +195,24 @@ public:
         return nullptr;
     }
 
+    // ---- per-world state
+    // The world's one instance of T, value-initialised on first use and destroyed with the world,
+    // after its objects (whose teardown may still read it).
+    template <class T> T& State()
+    {
+        size_t id = StateId<T>();
+        if (StateSlot* s = Slot(id)) return static_cast<StateOf<T>*>(s)->value;
+        return static_cast<StateOf<T>&>(AddSlot(id, std::make_unique<StateOf<T>>())).value;
+    }
+    // The state if this world has made it; never creates it.
+    template <class T> T* FindState() const
+    {
+        StateSlot* s = Slot(StateId<T>());
+        return s ? &static_cast<StateOf<T>*>(s)->value : nullptr;
+    }
+    StateSlot* Slot(size_t id) const { return id < m_states.size() ? m_states[id].get() : nullptr; }
+    StateSlot& AddSlot(size_t id, std::unique_ptr<StateSlot> slot);
+
     // ---- routines
     RoutineHandle StartRoutine(Component* owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
@@ -260,6 +302,9 @@ private:
     std::vector<Component*> m_pendingStart;
     std::vector<Component*> m_startScratch;
     std::vector<SceneObject*> m_destroyQueue;
+    std::vector<SceneObject*> m_destroyStack; // DestroyNow's storage, kept between calls
+    std::vector<SceneObject*> m_destroyOrder;
+    int m_destroyDepth = 0;
     std::vector<FrameHook*> m_hooks;
     std::unique_ptr<Physics> m_physics;
     std::unique_ptr<Resources> m_resources;
@@ -276,5 +321,6 @@ private:
     std::exception_ptr* m_heldFault = nullptr;
     double m_fixedAccumulator = 0.0;
     std::vector<std::unique_ptr<FrameHook>> m_systems;
+    std::vector<std::unique_ptr<StateSlot>> m_states; // by state id
 };
 } // namespace sq

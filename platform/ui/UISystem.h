@@ -75,11 +75,6 @@ public:
     // each kind shows (text, sprite and fill, interactable, scroll position).
     static OrderedJson Describe(World& world);
 
-    // Canvases register themselves while enabled.
-    void AddCanvas(UICanvas* canvas);
-    void RemoveCanvas(UICanvas* canvas);
-
-private:
     struct Entry
     {
         SceneObject* object;
@@ -88,6 +83,15 @@ private:
         bool interactable;
         bool blocksRaycasts;
     };
+    // Lays out the active canvases and lists their active objects in draw order, for a renderer;
+    // valid until the tree changes.
+    const std::vector<Entry>& DrawList() { return Collect(); }
+
+    // Canvases register themselves while enabled.
+    void AddCanvas(UICanvas* canvas);
+    void RemoveCanvas(UICanvas* canvas);
+
+private:
     // Lays out and lists every active object of the active root canvases, in draw order.
     const std::vector<Entry>& Collect();
     void CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect);

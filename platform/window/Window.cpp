@@ -138,6 +138,18 @@ void Window::Close()
     }
 }
 
+bool Window::Fullscreen() const
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::SetFullscreen(bool on)
+{
+    if (!m_window) return;
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot switch fullscreen: {}", SDL_GetError()));
+}
+
 PixelSize Window::Size() const
 {
     PixelSize size;
@@ -224,6 +236,11 @@ void Window::PollEvents(InputState& input)
                 m_quitRequested = true;
                 break;
             }
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11)
+            {
+                SetFullscreen(!Fullscreen());
+                break;
+            }
             Key key;
             if (!MapKey(e.key.keysym.sym, key)) break;
             if (e.type == SDL_KEYDOWN)
@@ -277,6 +294,24 @@ void Window::Clear(const Color& color)
     if (!m_window) return;
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+std::string Window::RendererName() const
+{
+    const GLubyte* name = m_window ? glGetString(GL_RENDERER) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool Window::SoftwareRenderer() const
+{
+    std::string name = RendererName();
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("Software") != std::string::npos;
+}
+
+void Window::Finish()
+{
+    if (m_window) glFinish();
 }
 
 void Window::Present()

@@ -4,8 +4,8 @@
 //
 // Per frame: PollEvents (or Feed) turns SDL events into InputState events, the renderer draws,
 // Present() swaps and waits out the rest of the frame at the target rate (60 fps by default).
-// Escape and closing the window raise QuitRequested(); minimising or losing focus pauses, and
-// restoring or regaining it resumes.
+// Escape and closing the window raise QuitRequested(); F11 switches fullscreen; minimising or losing focus
+// pauses, and restoring or regaining it resumes.
 
 #include "platform/input/InputSource.h"
 #include "platform/math/Math.h"
@@ -61,6 +61,10 @@ public:
     void PollEvents(InputState& input);
     void Feed(long frame, InputState& input) override { PollEvents(input); }
 
+    bool Fullscreen() const;
+    // Desktop-sized fullscreen, or back to the window.
+    void SetFullscreen(bool on);
+
     bool QuitRequested() const { return m_quitRequested; }
     bool Paused() const { return m_minimized || m_focusLost; }
     void SetPauseHandler(PauseHandler handler) { m_onPause = std::move(handler); }
@@ -69,6 +73,9 @@ public:
     void Clear(const Color& color);
     // Swaps buffers, then waits for the next frame slot.
     void Present();
+    // Waits until the driver has carried out every command so far. Measurements call it before
+    // Present: the offscreen driver's swap shows nothing, so nothing else would make it draw.
+    void Finish();
     void SetTargetFps(int fps) { m_pacer.SetTargetFps(fps); }
     int TargetFps() const { return m_pacer.TargetFps(); }
 
@@ -77,6 +84,10 @@ public:
     // The default framebuffer's back buffer as RGBA8; read before Present(), which leaves the back
     // buffer undefined.
     RgbaImage ReadPixels() const;
+
+    // The OpenGL driver's name ("llvmpipe (LLVM 15.0.6, 256 bits)"); true for a software one.
+    std::string RendererName() const;
+    bool SoftwareRenderer() const;
 
     SDL_Window* Handle() const { return m_window; }
     void* GlContext() const { return m_context; }

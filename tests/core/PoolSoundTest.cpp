@@ -48,28 +48,20 @@ SQ_REGISTER_COMPONENT(Marker)
 
 struct PoolFixture : ::testing::Test
 {
-    World world;
+    // The backends outlive the world that uses them.
     MemorySettingsStore store;
     RecordingAudio audio;
+    World world;
     SceneObject* effect = nullptr;
 
     PoolFixture()
     {
-        SingletonRegistry::ResetAll();
-        SimplePool::Reset();
         world.MakeCurrent();
         world.CreateScene("Gameplay");
         Application::SetStore(&store);
         Application::SetAudio(&audio);
         effect = world.CreatePrototype("Explode");
         effect->AddComponent<Marker>();
-    }
-    ~PoolFixture() override
-    {
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        SimplePool::Reset();
-        SingletonRegistry::ResetAll();
     }
     void Frames(int n)
     {
@@ -221,7 +213,8 @@ TEST_F(PoolFixture, SoundSettingGatesEveryPlay)
         SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
         World fresh;
         fresh.MakeCurrent();
-        SingletonRegistry::ResetAll();
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
         store.DeleteAll();
         audio.ClearPlays();
         if (c.stored) store.SetInt("SoundOn", *c.stored);
@@ -229,7 +222,6 @@ TEST_F(PoolFixture, SoundSettingGatesEveryPlay)
         sound->PlaySFX("gem", 0.45f);
         EXPECT_EQ(audio.PlayCount(), c.sounds ? 1u : 0u);
         EXPECT_EQ(sound->Dict().size(), c.sounds ? 1u : 0u) << "sound off must load nothing";
-        SingletonRegistry::ResetAll();
     }
     world.MakeCurrent();
 }

@@ -40,15 +40,8 @@ struct CoreFixture : ::testing::Test
     World world;
     CoreFixture()
     {
-        SingletonRegistry::ResetAll();
-        GameConst::Reset();
         world.MakeCurrent();
         world.CreateScene("Gameplay");
-    }
-    ~CoreFixture() override
-    {
-        GameConst::Reset();
-        SingletonRegistry::ResetAll();
     }
     void Frame() { world.Frame(1 / 60.f); }
 };
@@ -158,12 +151,47 @@ TEST_F(CoreFixture, GameConstLoadsTheAssetOrFallsBackToBlank)
     std::filesystem::create_directories(dir);
     world.resources().SetRoot(dir);
     EXPECT_EQ(GameConst::Data().elementLayer.value, 0u); // missing: blank
-    GameConst::Reset();
-    world.resources().ClearCache();
     std::ofstream(dir / "GameConst.json") << R"({"characterLayer": 9, "elementLayer": [10, 11]})";
-    EXPECT_EQ(GameConst::Data().characterLayer, 9);
-    EXPECT_TRUE(GameConst::Data().elementLayer.Contains(10));
-    EXPECT_TRUE(GameConst::Data().elementLayer.Contains(11));
-    EXPECT_FALSE(GameConst::Data().elementLayer.Contains(9));
+    EXPECT_EQ(GameConst::Data().elementLayer.value, 0u) << "read once per world";
+    {
+        World next;
+        next.MakeCurrent();
+        next.resources().SetRoot(dir);
+        EXPECT_EQ(GameConst::Data().characterLayer, 9);
+        EXPECT_TRUE(GameConst::Data().elementLayer.Contains(10));
+        EXPECT_TRUE(GameConst::Data().elementLayer.Contains(11));
+        EXPECT_FALSE(GameConst::Data().elementLayer.Contains(9));
+    }
     std::filesystem::remove_all(dir);
+}
+
+// Each world reads the asset from its own resources: a world made after an earlier one was
+// destroyed must not read the earlier world's freed copy (the address sanitizer build reports
+// such a read).
+TEST(GameConstWorlds, EachWorldInSequenceReadsItsOwnAsset)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("sq_gc_seq_" + std::to_string(::getpid()));
+    const struct
+    {
+        const char* text;
+        int characterLayer;
+        uint32_t elementLayer;
+    } worlds[] = {{R"({"characterLayer": 3, "elementLayer": [4]})", 3, 1u << 4},
+                  {R"({"characterLayer": 7, "elementLayer": [8, 9]})", 7, (1u << 8) | (1u << 9)},
+                  {R"({"elementLayer": "bad"})", 0, 0u}};
+    for (const auto& w : worlds)
+    {
+        SCOPED_TRACE(w.text);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "GameConst.json") << w.text;
+        {
+            World world;
+            world.MakeCurrent();
+            world.resources().SetRoot(dir);
+            EXPECT_EQ(GameConst::Data().characterLayer, w.characterLayer);
+            EXPECT_EQ(GameConst::Data().elementLayer.value, w.elementLayer);
+        }
+        EXPECT_EQ(GameConst::Data().elementLayer.value, 0u) << "no world: the blank asset";
+        std::filesystem::remove_all(dir);
+    }
 }

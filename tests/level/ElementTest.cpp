@@ -177,7 +177,6 @@ TEST_F(ElementTest, ContactsGoToTheNearestElementOnAnElementLayer)
 TEST_F(ElementTest, WithoutAnElementLayerNothingCounts)
 {
     Write("GameConst", R"({"characterLayer": 9})");
-    GameConst::Reset();
     GroupPath* road = Road50();
     ProbeElement* gem = Add(road->Object(), "Gem", 1.0f);
     gem->Object()->layer = 10;

@@ -142,6 +142,25 @@ TEST_F(LevelTest, LeavingTheLastSectionEntersItAgainAndWinsOnce)
     EXPECT_EQ(log, expected);
 }
 
+// One past the last section is the finished run, which stays on the last; further out is a fault
+// of the code that moves the index, and a checked build stops there.
+TEST_F(LevelTest, TheSectionIndexStaysInsideTheLevel)
+{
+    Level* level = MakeLevel();
+    AddProbe(level->Object(), "A", 4.0f);
+    ProbeSection* last = AddProbe(level->Object(), "B", 4.0f);
+    ASSERT_TRUE(level->Init());
+    level->iPath = 2;
+    EXPECT_EQ(level->CurrentPart(), last);
+#if defined(SQ_CHECKED)
+    for (int outside : {3, -1})
+    {
+        level->iPath = outside;
+        EXPECT_DEATH(level->CurrentPart(), "section index is outside the level") << outside;
+    }
+#endif
+}
+
 TEST_F(LevelTest, ThrowBackStaysInTheCurrentSection)
 {
     Level* level = MakeLevel();

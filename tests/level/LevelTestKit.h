@@ -111,16 +111,10 @@ struct LevelWorld : ::testing::Test
         world.CreateScene("Gameplay");
         std::filesystem::create_directories(dir);
         world.resources().SetRoot(dir);
-        GameConst::Reset();
-        sq::RenderSettings::Current() = sq::RenderSettings{};
         character = world.CreateObject("Character");
         host.character = &character->transform;
     }
-    ~LevelWorld() override
-    {
-        GameConst::Reset();
-        std::filesystem::remove_all(dir);
-    }
+    ~LevelWorld() override { std::filesystem::remove_all(dir); }
 
     void Write(const std::string& path, const std::string& text)
     {

@@ -48,11 +48,16 @@ constexpr BlobType ALL_TYPES[] = {BlobType::Head,     BlobType::Body,    BlobTyp
                                   BlobType::ArmRight, BlobType::LegLeft, BlobType::LegRight};
 
 // The game's own player and effect templates in a private assets folder, with one extra skin.
-struct BlobRig : PlayerWorld
+// Backends come first, so that they outlive the world.
+struct BlobBackends
 {
-    fs::path dir = fs::temp_directory_path() / ("sq_blob_" + std::to_string(::getpid()));
     MemorySettingsStore store;
     DesktopHost device; // records the haptic ticks
+};
+
+struct BlobRig : BlobBackends, PlayerWorld
+{
+    fs::path dir = fs::temp_directory_path() / ("sq_blob_" + std::to_string(::getpid()));
     TraceCapture trace;
     Character* character = nullptr;
     Blob* blob = nullptr;
@@ -76,10 +81,8 @@ struct BlobRig : PlayerWorld
             {"name":"LegRightVisual","components":[{"type":"BlobRenderer","blobType":5}]},
             {"name":"Bubble","components":[{"type":"MeshRenderer","color":[1,0.5,0.2,0.4]}]}]})");
         world.resources().SetRoot(dir);
-        GameConst::Reset();
         Application::SetStore(&store);
         HostBridge::SetCurrent(&device);
-        AndroidTaptic::Reset(); // a new host may sit at the address of the last one
         if (!skin.empty()) ShopManager::Instance()->SetCurrentSkin(skin);
         const Template* tpl = world.resources().LoadTemplate(world, "Player/Character");
         if (!tpl) return;
@@ -87,14 +90,7 @@ struct BlobRig : PlayerWorld
         character->Init();
         blob = character->GetBlob();
     }
-    ~BlobRig()
-    {
-        HostBridge::SetCurrent(nullptr);
-        AndroidTaptic::Reset();
-        Application::SetStore(nullptr);
-        GameConst::Reset();
-        fs::remove_all(dir);
-    }
+    ~BlobRig() { fs::remove_all(dir); }
     void Write(const std::string& path, const std::string& text)
     {
         fs::create_directories((dir / path).parent_path());

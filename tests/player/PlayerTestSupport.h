@@ -31,24 +31,18 @@ public:
 // Usable on its own (table-driven cases build one per case) or as a test fixture's base.
 struct PlayerWorld
 {
-    sq::World world;
+    // What the world refers to outlives it.
     sq::InputState input;
     RecordingHost host;
+    sq::World world;
 
     PlayerWorld()
     {
-        SingletonRegistry::ResetAll();
         world.MakeCurrent();
         world.CreateScene("Gameplay");
         sq::Application::SetInput(&input);
         sq::Application::SetScreenSize(1280, 720);
         IPlayerHost::SetCurrent(&host);
-    }
-    ~PlayerWorld()
-    {
-        IPlayerHost::ClearCurrent(&host);
-        sq::Application::SetInput(nullptr);
-        SingletonRegistry::ResetAll();
     }
     // One frame of `seconds`, then the input's per-frame edges are cleared for the next one.
     void Frame(float seconds = 1.0f / 60.0f) { world.Frame(seconds); }

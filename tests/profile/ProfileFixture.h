@@ -35,25 +35,15 @@ protected:
     FlakyStore store;
     std::unique_ptr<sq::World> world;
 
-    ProfileFixture()
-    {
-        sq::Application::SetStore(&store);
-        Restart();
-    }
-    ~ProfileFixture() override
-    {
-        world.reset();
-        sq::Application::SetStore(nullptr);
-        SingletonRegistry::ResetAll();
-    }
+    ProfileFixture() { Restart(); }
 
     // A new process over the same store (and, when given, another assets directory).
     void Restart(const std::filesystem::path& assetsRoot = {})
     {
         world.reset();
-        SingletonRegistry::ResetAll();
         world = std::make_unique<sq::World>();
         world->MakeCurrent();
+        sq::Application::SetStore(&store);
         if (!assetsRoot.empty()) world->resources().SetRoot(assetsRoot);
         world->CreateScene("Gameplay");
     }

@@ -35,25 +35,15 @@ struct GameplayFixture : ::testing::Test
 
     GameplayFixture()
     {
+        world = std::make_unique<World>();
+        world->MakeCurrent();
         Application::SetStore(&store);
         Application::SetAudio(&audio);
         Application::SetHeadless(true);
         Application::SetOption("level", "1");
-        SingletonRegistry::ResetAll();
-        RunReport::Current().Reset();
-        world = std::make_unique<World>();
-        world->MakeCurrent();
         UseSceneFiles(*world);
         world->LoadScene("Gameplay", LoadSceneMode::Single);
         Frames(2);
-    }
-    ~GameplayFixture() override
-    {
-        world.reset();
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        Application::SetOption("level", "");
-        SingletonRegistry::ResetAll();
     }
     void Frames(int n)
     {
@@ -197,35 +187,29 @@ TEST_F(GameplayFixture, ProgressMarkerStaysInsideTheBar)
     EXPECT_GE(Game().progressArrow->AnchoredPosition().x, 0.0f);
 }
 
-// In a window a level that cannot be built falls back to catalogue level 1; headless it cannot start.
+// Where the application allows it (the window runner) a level that cannot be built falls back to
+// catalogue level 1; otherwise (the headless runner) the run cannot start.
 TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
 {
-    for (bool headless : {false, true})
+    for (bool fallBack : {true, false})
     {
         MemorySettingsStore store;
         RecordingAudio audio;
-        Application::SetStore(&store);
-        Application::SetAudio(&audio);
-        Application::SetHeadless(headless);
-        Application::SetOption("level", "999");
-        SingletonRegistry::ResetAll();
-        RunReport::Current().Reset();
         {
             World world;
             world.MakeCurrent();
+            Application::SetStore(&store);
+            Application::SetAudio(&audio);
+            Application::SetFallsBackToFirstLevel(fallBack);
+            Application::SetOption("level", "999");
             UseSceneFiles(world);
             world.LoadScene("Gameplay", LoadSceneMode::Single);
             for (int i = 0; i < 3; ++i)
                 world.Frame(1.0f / 60.0f);
             ASSERT_NE(Gameplay::Instance, nullptr);
-            EXPECT_EQ(Gameplay::Instance->LevelReady(), !headless);
-            EXPECT_EQ(RunReport::Current().outcome, headless ? "error" : "timeout");
+            EXPECT_EQ(Gameplay::Instance->LevelReady(), fallBack);
+            EXPECT_EQ(RunReport::Current().outcome, fallBack ? "timeout" : "error");
             EXPECT_EQ(Profile::Instance()->Level(), 1); // the profile's level is left alone
         }
-        Application::SetHeadless(true);
-        Application::SetOption("level", "");
-        Application::SetStore(nullptr);
-        Application::SetAudio(nullptr);
-        SingletonRegistry::ResetAll();
     }
 }

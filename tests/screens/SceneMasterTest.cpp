@@ -23,7 +23,6 @@ struct ScreenFixture : ::testing::Test
 
     ScreenFixture()
     {
-        SingletonRegistry::ResetAll();
         world.MakeCurrent();
         // Each screen holds one object named after it; Main and Settings do not exist.
         world.SetSceneBuilder(
@@ -35,12 +34,6 @@ struct ScreenFixture : ::testing::Test
             [](const std::string& name) { return SCREENS.count(name) != 0; });
         world.LoadScene("Gameplay", LoadSceneMode::Single);
         Frames(1);
-    }
-    ~ScreenFixture() override
-    {
-        Application::SetScreenSize(1280, 720);
-        Application::SetScreenDpi(160);
-        SingletonRegistry::ResetAll();
     }
     void Frames(int n)
     {

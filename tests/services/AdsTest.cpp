@@ -23,12 +23,7 @@ namespace
 class AdsTest : public ServicesFixture
 {
 protected:
-    AdsTest()
-    {
-        world.resources().SetRoot(assets.Path());
-        CountryLookup::SetServiceAddress("");
-    }
-    ~AdsTest() override { CountryLookup::SetServiceAddress(""); }
+    AdsTest() { world.resources().SetRoot(assets.Path()); }
 
     // The facade as the scene data builds it, dialog and buttons included.
     AdEmpty* MakeFacade(const std::string& name = "AdvertisingSystem")
@@ -316,7 +311,7 @@ TEST_F(AdsTest, InitChoosesTheSettingsOnceWithoutALookupAddress)
     EXPECT_EQ(ads->adsSetting->googleInterstitialUnitIdAndroid, AdsSetting{}.googleInterstitialUnitIdAndroid);
     EXPECT_TRUE(ads->adsSetting->debug);
     EXPECT_EQ(ads->adsSetting->testDeviceIds, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Ads::UserCountryCode, "");
+    EXPECT_EQ(Ads::UserCountryCode.Value(), "");
     EXPECT_TRUE(AnalyticsNames().empty());
 }
 
@@ -324,8 +319,13 @@ TEST_F(AdsTest, MissingOrBadAssetMeansTestSettings)
 {
     for (const char* asset : {"", R"({"debug":"yes"})", R"({"testDeviceIds":[1]})", "[]", "{"})
     {
-        Start({});
-        world.resources().ClearCache();
+        // A process of its own for each asset.
+        World fresh;
+        fresh.MakeCurrent();
+        fresh.CreateScene("Gameplay");
+        fresh.resources().SetRoot(assets.Path());
+        Application::SetStore(&store);
+        HostBridge::SetCurrent(host.get());
         std::filesystem::remove(assets / "Adsseting.json");
         if (*asset) WriteAsset(asset);
         trace.Clear();
@@ -335,8 +335,7 @@ TEST_F(AdsTest, MissingOrBadAssetMeansTestSettings)
         EXPECT_EQ(AnalyticsNames(), std::vector<std::string>{"use_test_ads_"}) << asset;
         ASSERT_TRUE(ads->adsSetting);
         EXPECT_EQ(ads->adsSetting->googleRewardUnitIdAndroid, "ca-app-pub-3940256099942544/5224354917");
-        world.Destroy(ads->Object());
-        Frames(1);
     }
+    world.MakeCurrent();
 }
 } // namespace

@@ -107,7 +107,15 @@ struct LookupCase
     const char* logPart; // a log line containing this is written; empty: none expected
 };
 
-class LookupFixture : public ServicesFixture
+// The servers and the client, ahead of the fixture's world so that they outlive it.
+struct LookupBackends
+{
+    GeoServer server;
+    SilentListener silent;
+    CurlHttpClient client;
+};
+
+class LookupFixture : protected LookupBackends, public ServicesFixture
 {
 protected:
     // Pumps like a frame loop; the longest single pump is kept to show nothing blocks.
@@ -139,9 +147,6 @@ protected:
         return false;
     }
 
-    GeoServer server;
-    SilentListener silent;
-    CurlHttpClient client;
     Clock::duration longestFrame{};
 };
 
@@ -223,7 +228,6 @@ protected:
         world.resources().SetRoot(assets.Path());
         Application::SetHttp(&client);
     }
-    ~AdsStartupFixture() override { CountryLookup::SetServiceAddress(""); }
     std::vector<std::string> Events() const
     {
         std::vector<std::string> out;
@@ -263,8 +267,8 @@ TEST_P(AdsChoiceTest, TheCountryChoosesBetweenRealAndTestSettings)
     ads->Init();
     EXPECT_FALSE(ads->initialized) << "the lookup answered inside Init";
     EXPECT_TRUE(ads->LookupInFlight());
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
-    EXPECT_EQ(Ads::UserCountryCode, c.code);
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
+    EXPECT_EQ(Ads::UserCountryCode.Value(), c.code);
     ASSERT_TRUE(ads->adsSetting);
     EXPECT_EQ(ads->adsSetting->googleRewardUnitIdAndroid,
               c.testSettings ? AdsSetting{}.googleRewardUnitIdAndroid : "real-reward");
@@ -290,7 +294,7 @@ TEST_F(AdsStartupFixture, OneLookupPerProcess)
     Ads* ads = Ads::Instance();
     ads->Init();
     ads->Init();
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
     ads->Init();
     PumpUntil([] { return false; }, 200ms);
     EXPECT_EQ(server.Requests(), 1);
@@ -304,12 +308,12 @@ TEST_F(AdsStartupFixture, ASilentServiceNeverHoldsUpAFrame)
     Ads* ads = Ads::Instance();
     auto started = Clock::now();
     ads->Init();
-    ASSERT_TRUE(PumpUntil([&] { return ads->initialized; }));
+    ASSERT_TRUE(PumpUntil([&]() -> bool { return ads->initialized; }));
     // The total time-out ends the wait; frames ran all along.
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(CountryLookup::TOTAL_TIMEOUT_MS - 500));
     EXPECT_GT(world.time.frameCount, 100);
     EXPECT_LT(longestFrame, 500ms);
-    EXPECT_EQ(Ads::UserCountryCode, "");
+    EXPECT_EQ(Ads::UserCountryCode.Value(), "");
 }
 
 TEST_F(AdsStartupFixture, DestroyingThePolicyCancelsTheLookup)

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh process for each services test: a world with a gameplay scene, a memory settings store,
-// the desktop host as the host bridge, and no cached singletons or host objects.
+// A fresh process for each services test: a world with a gameplay scene, a memory settings store
+// and the desktop host as the host bridge; a new world has no cached singletons or host objects.
 
 #include "core/Singleton.h"
 #include "platform/app/Application.h"
@@ -24,22 +24,12 @@ class ServicesFixture : public ::testing::Test
 {
 protected:
     ServicesFixture() { Start({}); }
-    ~ServicesFixture() override
-    {
-        sq::HostBridge::SetCurrent(nullptr);
-        sq::Application::SetStore(nullptr);
-        sq::Application::SetHttp(nullptr);
-        sq::Log::SetEnabled(true);
-    }
+    // The debug log switch is the process's own; a facade that started turned it off.
+    ~ServicesFixture() override { sq::Log::SetEnabled(true); }
 
     // Replaces the host (for options such as the SDK level); the world and store stay.
     void Start(sq::DesktopHostOptions options)
     {
-        SingletonRegistry::ResetAll();
-        AndroidTaptic::Reset();
-        vastrel::Utils::Reset();
-        Ads::UserCountryCode.clear();
-        Taptic::tapticOn = true;
         world.MakeCurrent();
         if (!world.ActiveScene()) world.CreateScene("Gameplay");
         sq::Application::SetStore(&store);
@@ -80,8 +70,9 @@ protected:
         return false;
     }
 
-    sq::World world;
+    // What the world refers to outlives it.
     sq::MemorySettingsStore store;
     std::unique_ptr<sq::DesktopHost> host;
     sq::TraceCapture trace;
+    sq::World world;
 };

@@ -91,6 +91,8 @@ TEST_F(UtilsTest, LayersAreSetDepthFirstDownTheTree)
 
 TEST(Utils, RandomAndVectorHelpers)
 {
+    World world;
+    world.MakeCurrent();
     Random::InitState(7);
     std::set<int> signs;
     for (int i = 0; i < 200; ++i)

@@ -1,14 +1,18 @@
 // skinpreview: renders the preview picture of every skin in the catalogue ("ShopData") from its
-// model template ("Skins/<id>") into Skins/Preview/<id>.png. The pictures depend only on the
-// templates and this code, so the committed previews can be rebuilt and checked.
+// model template ("Skins/<id>") into Skins/Preview/<id>.png, with the game's own renderer
+// offscreen: the figure seen from the front, a little from the right and above, on a transparent
+// background. Software rendering draws the same pixels every run, so the committed previews can
+// be rebuilt and checked.
 
 #include "platform/core/Log.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/gl/GlView.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
+#include "platform/window/Window.h"
 #include "profile/ShopData.h"
-#include "tools/skinpreview/PreviewRenderer.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -25,12 +29,10 @@ int main(int argc, char** argv)
     std::string outDir;
     std::vector<std::string> only;
     int size = 256;
-    int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     app.add_option("--assets", assets, "Assets directory (default: the game's)");
     app.add_option("--out", outDir, "Directory for the pictures (default: <assets>/Skins/Preview)");
     app.add_option("--only", only, "Render just these skin ids");
     app.add_option("--size", size, "Side of the picture in pixels")->check(CLI::Range(16, 2048));
-    app.add_option("--threads", threads, "Worker threads")->check(CLI::Range(1, 64));
     try
     {
         app.parse(argc, argv);
@@ -72,7 +74,38 @@ int main(int argc, char** argv)
         fmt::print(stderr, "skinpreview: cannot create '{}': {}\n", outDir, ec.message());
         return 1;
     }
+    // No display is needed: SDL's offscreen driver gives a GL context through EGL.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    sq::Window window;
+    if (!window.Open("skinpreview", size, size, false))
+    {
+        fmt::print(stderr, "skinpreview: cannot render offscreen: {}\n", window.Error());
+        return 1;
+    }
+    sq::GlView view;
+    std::string error;
+    if (!view.Init(error))
+    {
+        fmt::print(stderr, "skinpreview: {}\n", error);
+        return 1;
+    }
+    view.Renderer().SetDrawUi(false);
     world.CreateScene("Preview");
+    sq::RenderSettings& look = sq::RenderSettings::Current();
+    look.fog = false;
+    look.ambientLight = {0.55f, 0.55f, 0.6f, 1.0f};
+    sq::SceneObject* cameraObject = world.CreateObject("PreviewCamera");
+    auto* camera = cameraObject->AddComponent<sq::Camera>();
+    camera->fieldOfView = 30.0f;
+    camera->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f}; // a flat, transparent clear
+    const sq::Vector3 eye(1.3f, 2.1f, 4.6f), target(0.0f, 0.95f, 0.0f);
+    cameraObject->transform.SetPosition(eye);
+    cameraObject->transform.SetRotation(sq::LookRotation(target - eye));
+    sq::SceneObject* sun = world.CreateObject("PreviewLight");
+    auto* light = sun->AddComponent<sq::Light>();
+    light->color = {1.0f, 0.97f, 0.92f, 1.0f};
+    light->intensity = 1.0f;
+    sun->transform.SetRotation(sq::Euler(40.0f, 200.0f, 0.0f));
     int status = 0;
     for (const std::string& id : catalogue->skinList)
     {
@@ -85,20 +118,21 @@ int main(int argc, char** argv)
             continue;
         }
         sq::SceneObject* instance = model->Instantiate(world);
-        skinpreview::PreviewRenderer renderer;
-        std::vector<std::string> skipped;
-        renderer.AddTree(*instance, world.resources(), skipped);
-        for (const std::string& s : skipped)
-            fmt::print(stderr, "skinpreview: Skins/{}: {} is not drawn\n", id, s);
-        skinpreview::Image image = renderer.Render(size, threads);
+        world.Frame(0.0f); // the model's components wake and dress it as in the game
+        if (!view.Draw(world, size, size))
+        {
+            fmt::print(stderr, "skinpreview: the driver refuses a {}x{} target\n", size, size);
+            return 1;
+        }
+        std::vector<uint8_t> rgba = view.Read();
         std::string file = (std::filesystem::path(outDir) / (id + ".png")).string();
-        if (!stbi_write_png(file.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+        if (!stbi_write_png(file.c_str(), size, size, 4, rgba.data(), size * 4))
         {
             fmt::print(stderr, "skinpreview: cannot write '{}'\n", file);
             status = 1;
         }
         else
-            fmt::print("{:<10} {} shapes  {}\n", id, renderer.Primitives().size(), file);
+            fmt::print("{:<10} {} triangles  {}\n", id, view.Renderer().Stats().triangles, file);
         world.Destroy(instance);
         world.Frame(0.0f);
     }

@@ -1,0 +1,79 @@
+// One rendered frame of catalogue level 3 at 1280x720, offscreen, a few seconds into the run:
+// CPU time of Render() plus the driver finishing it, with the draw calls and triangles of the
+// frame as counters. Run with LP_NUM_THREADS=2 for the figure in docs/architecture.md.
+
+#include "core/Singleton.h"
+#include "platform/app/Application.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/render/gl/GlView.h"
+#include "platform/scene/World.h"
+#include "platform/store/MemorySettingsStore.h"
+#include "platform/template/Template.h"
+#include "platform/window/Window.h"
+#include "run/Gameplay.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <epoxy/gl.h>
+
+using namespace sq;
+
+static void BM_RenderLevelFrame(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const int width = 1280, height = 720;
+    Window window;
+    if (!window.Open("bench", width, height, false))
+    {
+        state.SkipWithError(window.Error().c_str());
+        return;
+    }
+    GlView view;
+    view.SetSamples(static_cast<int>(state.range(0)));
+    std::string error;
+    if (!view.Init(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    Application::SetStore(&store);
+    Application::SetAudio(&audio);
+    Application::SetScreenSize(width, height);
+    Application::SetOption("level", "3");
+    SingletonRegistry::ResetAll();
+    {
+        World world;
+        world.MakeCurrent();
+        UseSceneFiles(world);
+        world.LoadScene("Gameplay", LoadSceneMode::Single);
+        for (int i = 0; i < 3; ++i)
+            world.Frame(1.0f / 60.0f);
+        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
+        {
+            state.SkipWithError("level 3 did not build");
+            return;
+        }
+        Gameplay::Instance->Play();
+        for (int i = 0; i < 180; ++i)
+            world.Frame(1.0f / 60.0f);
+        for (auto _ : state)
+        {
+            view.Draw(world, width, height);
+            glFinish();
+        }
+        const RenderStats& stats = view.Renderer().Stats();
+        state.counters["drawCalls"] = stats.drawCalls;
+        state.counters["triangles"] = static_cast<double>(stats.triangles);
+        state.counters["meshObjects"] = stats.meshObjects;
+        state.counters["samples"] = view.Samples();
+    }
+    Application::SetStore(nullptr);
+    Application::SetAudio(nullptr);
+    Application::SetOption("level", "");
+    SingletonRegistry::ResetAll();
+}
+BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+// `squishlane shot`: a picture of a running level, rendered with no display.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <stb_image.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Shot
+{
+    int status = -1;
+    std::string err;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Shot TakeShot(const std::string& args)
+{
+    fs::path dir =
+        fs::temp_directory_path() / ("sq_shot_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    fs::path png = dir / "shot.png", err = dir / "err.txt";
+    // No display at all: the shot must find its own offscreen context.
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                      std::string(SQ_SQUISHLANE_EXE) + " shot --data-dir " + (dir / "data").string() +
+                      " --out " + png.string() + " " + args + " >/dev/null 2>" + err.string();
+    Shot s;
+    int raw = std::system(cmd.c_str());
+    s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream e(err);
+    s.err.assign(std::istreambuf_iterator<char>(e), {});
+    int channels = 0;
+    if (unsigned char* data = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 4))
+    {
+        s.rgba.assign(data, data + static_cast<size_t>(s.width) * s.height * 4);
+        stbi_image_free(data);
+    }
+    fs::remove_all(dir);
+    return s;
+}
+
+// Mean colour of a block of the picture.
+std::array<double, 3> Mean(const Shot& s, int x0, int y0, int x1, int y1)
+{
+    std::array<double, 3> sum{};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += s.rgba[(static_cast<size_t>(y) * s.width + x) * 4 + c];
+    double n = static_cast<double>(x1 - x0) * (y1 - y0);
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
+}
+} // namespace
+
+TEST(Shot, RendersARunningLevelWithNoDisplay)
+{
+    Shot s = TakeShot("--level 1 --size 320x180");
+    ASSERT_EQ(s.status, 0) << s.err;
+    ASSERT_EQ(s.width, 320);
+    ASSERT_EQ(s.height, 180);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < s.rgba.size(); i += 4)
+        colours.insert(s.rgba[i] | s.rgba[i + 1] << 8 | s.rgba[i + 2] << 16);
+    EXPECT_GT(colours.size(), 200u) << "a lit, fogged scene has many shades, not a flat fill";
+    for (size_t i = 3; i < s.rgba.size(); i += 4)
+        ASSERT_EQ(s.rgba[i], 255) << "the picture is opaque";
+    // The road runs up the middle below the horizon; the scenery and sky frame it.
+    auto road = Mean(s, 150, 150, 170, 178);
+    auto corner = Mean(s, 0, 0, 20, 20);
+    double diff =
+        std::abs(road[0] - corner[0]) + std::abs(road[1] - corner[1]) + std::abs(road[2] - corner[2]);
+    EXPECT_GT(diff, 60.0) << "the road in front of the blob does not stand out from the sky";
+}
+
+TEST(Shot, BadArgumentsExitWithStatusTwo)
+{
+    Shot missingOut = TakeShot("--level 1 --out");
+    EXPECT_EQ(missingOut.status, 2) << missingOut.err;
+    Shot badSize = TakeShot("--size 12");
+    EXPECT_EQ(badSize.status, 2) << badSize.err;
+    EXPECT_TRUE(badSize.rgba.empty());
+}

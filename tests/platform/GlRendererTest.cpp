@@ -1,0 +1,297 @@
+// The OpenGL renderer, drawn offscreen (SDL's offscreen driver) and read back.
+
+#include "platform/render/gl/GlRenderer.h"
+
+#include "platform/app/Application.h"
+#include "platform/input/InputState.h"
+#include "platform/render/DropShadow.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/gl/GlProgram.h"
+#include "platform/render/gl/GlView.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "platform/trace/Trace.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIPicture.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UIText.h"
+#include "platform/window/Window.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace sq;
+
+namespace
+{
+constexpr int W = 160;
+constexpr int H = 120;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+class Render : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_TRUE(window.Open("test", W, H, false)) << window.Error();
+        std::string error;
+        ASSERT_TRUE(view.Init(error)) << error;
+        view.SetSamples(0);
+        world.MakeCurrent();
+        world.CreateScene("Test");
+        Application::SetScreenSize(W, H);
+        input.SetScreenSize(W, H);
+        UISystem::Of(world).SetInput(&input);
+        RenderSettings::Current() = RenderSettings{};
+        RenderSettings::Current().fog = false;
+        RenderSettings::Current().ambientLight = {1.0f, 1.0f, 1.0f, 1.0f};
+
+        SceneObject* cam = world.CreateObject("Camera");
+        camera = cam->AddComponent<Camera>();
+        camera->backgroundColor = {0.0f, 0.0f, 0.0f, 0.5f}; // flat clear, no sky gradient
+        camera->farClipPlane = 500.0f;
+    }
+    void TearDown() override { RenderSettings::Current() = RenderSettings{}; }
+
+    SceneObject* Shape(const std::string& shape, Vector3 at, Color color, Vector3 scale = Vector3(1.0f))
+    {
+        SceneObject* o = world.CreateObject(shape);
+        o->transform.SetPosition(at);
+        o->transform.SetLocalScale(scale);
+        o->AddComponent<MeshFilter>()->shape = shape;
+        auto* r = o->AddComponent<MeshRenderer>();
+        auto m = std::make_shared<Material>();
+        m->color = color;
+        m->unlit = true;
+        r->materials.push_back(m);
+        return o;
+    }
+    void Draw()
+    {
+        ASSERT_TRUE(view.Draw(world, W, H));
+        pixels = view.Read();
+    }
+    Rgb At(int x, int y) const
+    {
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * W + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    int DrawCalls() const { return view.Renderer().Stats().drawCalls; }
+
+    Window window;
+    GlView view;
+    World world;
+    InputState input;
+    Camera* camera = nullptr;
+    std::vector<uint8_t> pixels;
+};
+
+void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what)
+{
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+}
+} // namespace
+
+TEST_F(Render, ABoxInFrontOfTheCameraFillsTheMiddleOnly)
+{
+    Shape("cube", {0, 0, 5}, {1, 0, 0, 1});
+    Draw();
+    ExpectNear(At(W / 2, H / 2), {255, 0, 0}, 2, "the box");
+    ExpectNear(At(2, 2), {0, 0, 0}, 2, "the cleared background");
+    // Up in the world is up in the picture: a box above the middle lands in the upper rows.
+    Shape("cube", {0, 1.5f, 5}, {0, 1, 0, 1}, Vector3(0.5f));
+    Draw();
+    ExpectNear(At(W / 2, H / 2 - 30), {0, 255, 0}, 2, "the raised box");
+}
+
+TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
+{
+    for (int i = 0; i < 100; ++i)
+        Shape("sphere", {(i % 10) - 4.5f, (i / 10) - 4.5f, 20}, {0, 0, 1, 1}, Vector3(0.5f));
+    Draw();
+    EXPECT_EQ(DrawCalls(), 1);
+    EXPECT_EQ(view.Renderer().Stats().meshObjects, 100);
+    EXPECT_EQ(view.Renderer().Stats().triangles,
+              100 * static_cast<int64_t>(BuiltinShape("sphere")->GetTriangles(0).size() / 3));
+    // Out of sight is not drawn.
+    camera->Object()->transform.SetRotation(Euler(0, 180, 0));
+    Draw();
+    EXPECT_EQ(view.Renderer().Stats().meshObjects, 0);
+}
+
+TEST_F(Render, FogBlendsTowardsItsColourByMode)
+{
+    struct Case
+    {
+        FogMode mode;
+        float start, end, density;
+        float fogShare; // expected share of the fog colour at distance 40
+    };
+    const Case cases[] = {
+        {FogMode::Linear, 20, 60, 0, 0.5f},
+        {FogMode::Linear, 50, 60, 0, 0.0f},
+        {FogMode::Exponential, 0, 0, 0.02f, 1.0f - std::exp(-0.02f * 40)},
+        {FogMode::ExponentialSquared, 0, 0, 0.02f, 1.0f - std::exp(-(0.02f * 40) * (0.02f * 40))},
+    };
+    // Its front face is 40 units in front of the camera.
+    Shape("cube", {0, 0, 45}, {1, 1, 1, 1}, Vector3(10.0f));
+    for (const Case& c : cases)
+    {
+        RenderSettings& rs = RenderSettings::Current();
+        rs.fog = true;
+        rs.fogColor = {0, 0, 1, 1};
+        rs.fogMode = c.mode;
+        rs.fogStartDistance = c.start;
+        rs.fogEndDistance = c.end;
+        rs.fogDensity = c.density;
+        Draw();
+        int white = static_cast<int>(std::lround(255 * (1.0f - c.fogShare)));
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        // Fog is worked out at the corners, 40.6 units away, and spread over the face.
+        ExpectNear(At(W / 2, H / 2), {white, white, 255}, 6, "fogged box");
+    }
+}
+
+TEST_F(Render, TransparentSurfacesBlendOverWhatIsBehind)
+{
+    Shape("cube", {0, 0, 10}, {1, 0, 0, 1}, Vector3(4.0f));
+    Shape("quad", {0, 0, 5}, {0, 1, 0, 0.5f}, Vector3(2.0f));
+    Draw();
+    ExpectNear(At(W / 2, H / 2), {128, 128, 0}, 3, "half green over red");
+}
+
+TEST_F(Render, AMissingShapeOrMaterialIsMagentaAndNamedOnce)
+{
+    TraceCapture trace;
+    SceneObject* o = Shape("teapot", {0, 0, 5}, {0, 1, 0, 1});
+    Draw();
+    Draw();
+    ExpectNear(At(W / 2, H / 2), {255, 0, 255}, 60, "placeholder");
+    auto logs = trace.OfKind("log");
+    int named = 0;
+    for (const auto& e : logs)
+        named += e["msg"].get<std::string>().find("teapot") != std::string::npos;
+    EXPECT_EQ(named, 1);
+
+    o->GetComponent<MeshFilter>()->shape = "cube";
+    o->GetComponent<MeshRenderer>()->materials[0]->missing = true;
+    o->GetComponent<MeshRenderer>()->materials[0]->name = "Materials/Nowhere";
+    Draw();
+    ExpectNear(At(W / 2, H / 2), {255, 0, 255}, 60, "missing material");
+    named = 0;
+    for (const auto& e : trace.OfKind("log"))
+        named += e["msg"].get<std::string>().find("Nowhere") != std::string::npos;
+    EXPECT_EQ(named, 1);
+}
+
+TEST_F(Render, ADropShadowDarkensTheGroundAndFadesWithHeight)
+{
+    camera->Object()->transform.SetPosition({0, 5, 0});
+    camera->Object()->transform.SetRotation(Euler(90, 0, 0));
+    Shape("cube", {0, -0.5f, 0}, {1, 1, 1, 1}, Vector3(20, 1, 20));
+    SceneObject* ground = world.CreateObject("Ground");
+    SceneObject* body = world.CreateObject("Body");
+    body->transform.SetParent(&ground->transform, false);
+    auto* shadow = body->AddComponent<DropShadow>();
+    shadow->radius = 1.0f;
+    shadow->opacity = 0.5f;
+    Draw();
+    Rgb under = At(W / 2, H / 2);
+    EXPECT_LT(under.r, 150) << "half dark under the body";
+    ExpectNear(At(5, 5), {255, 255, 255}, 2, "far from it the ground is lit");
+    body->transform.SetLocalPosition({0, 2.0f, 0});
+    Draw();
+    EXPECT_GT(At(W / 2, H / 2).r, under.r + 30) << "lifted, the shadow is fainter";
+}
+
+TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
+{
+    camera->SetEnabled(false);
+    SceneObject* canvasObject = world.CreateObject("Canvas");
+    auto* canvas = canvasObject->AddComponent<UICanvas>();
+    canvas->scaleWithScreenSize = false;
+    SceneObject* bar = world.CreateObject("Bar");
+    bar->transform.SetParent(&canvasObject->transform, false);
+    auto* rect = bar->AddComponent<UIRect>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 0.5f};
+    rect->sizeDelta = {0, 0};
+    auto* picture = bar->AddComponent<UIPicture>();
+    picture->color = {1, 1, 0, 1};
+    picture->SetFillAmount(0.5f);
+    SceneObject* label = world.CreateObject("Label");
+    label->transform.SetParent(&canvasObject->transform, false);
+    auto* labelRect = label->AddComponent<UIRect>();
+    labelRect->anchorMin = {0, 0.5f};
+    labelRect->anchorMax = {1, 1};
+    labelRect->sizeDelta = {0, 0};
+    auto* text = label->AddComponent<UIText>();
+    text->text = "HI";
+    text->fontSize = 50;
+    text->color = {0, 1, 1, 1};
+    Draw();
+    ExpectNear(At(W / 4, H * 3 / 4), {255, 255, 0}, 2, "filled half");
+    ExpectNear(At(W * 3 / 4, H * 3 / 4), {0, 0, 0}, 2, "unfilled half");
+    int cyan = 0;
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W; ++x)
+            cyan += At(x, y).g > 200 && At(x, y).b > 200 && At(x, y).r < 60;
+    EXPECT_GT(cyan, 100) << "the label's glyphs are drawn in its colour";
+
+    canvasObject->AddComponent<UIGroup>()->alpha = 0.0f;
+    Draw();
+    ExpectNear(At(W / 4, H * 3 / 4), {0, 0, 0}, 2, "a transparent group hides its widgets");
+}
+
+TEST_F(Render, ABrokenShaderReportsTheDriversLog)
+{
+    GlProgram program;
+    std::string error;
+    EXPECT_FALSE(program.Build("test", "#version 330 core\nvoid main() { gl_Position = vec4(1.0) }\n",
+                               "#version 330 core\nout vec4 c; void main() { c = vec4(1.0); }\n", error));
+    EXPECT_NE(error.find("the test vertex shader does not compile"), std::string::npos) << error;
+    EXPECT_GT(error.size(), std::string("the test vertex shader does not compile: ").size())
+        << "with the driver's words";
+}
+
+TEST(Shapes, EveryShapeFacesOutwardsAndHasItsDocumentedSize)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 size;
+    };
+    const Case cases[] = {{"sphere", {1, 1, 1}},  {"cube", {1, 1, 1}}, {"cylinder", {1, 2, 1}},
+                          {"capsule", {1, 2, 1}}, {"cone", {1, 1, 1}}, {"torus", {1, 0.3f, 1}},
+                          {"plane", {10, 0, 10}}, {"quad", {1, 1, 0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Mesh* mesh = BuiltinShape(c.name);
+        ASSERT_TRUE(mesh);
+        EXPECT_NEAR(glm::length(mesh->bounds.Size() - c.size), 0.0f, 1e-3f);
+        const auto& tris = mesh->GetTriangles(0);
+        ASSERT_FALSE(tris.empty());
+        for (size_t i = 0; i < tris.size(); i += 3)
+        {
+            Vector3 a = mesh->vertices[tris[i]], b = mesh->vertices[tris[i + 1]],
+                    d = mesh->vertices[tris[i + 2]];
+            Vector3 face = glm::cross(b - a, d - a);
+            Vector3 n = mesh->normals[tris[i]] + mesh->normals[tris[i + 1]] + mesh->normals[tris[i + 2]];
+            ASSERT_GE(glm::dot(face, n), 0.0f) << "triangle " << i / 3 << " faces inwards";
+        }
+    }
+    EXPECT_EQ(BuiltinShape("teapot"), nullptr);
+    EXPECT_EQ(BuiltinShape("cube"), BuiltinShape("cube")) << "built once";
+}
