@@ -2,10 +2,17 @@
 // advance, character, camera chase, progress marker), the blob's six part volumes against the
 // volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
 // allocations inside the timed frames are counted by benches/AllocationCounter.h.
+//
+// Three levels share one road of six straight and curved sections:
+// - Level99: 300 bare trigger volumes that only count contacts (the engine's floor);
+// - Level98: 300 shipped elements of every kind, singles and patterns, the patrols and spinners
+//   tweening, all set off the blob's path so that no frame has a hit;
+// - Level97: the same mix, but the gems, growth pickups, gates and simple obstacles are moved onto
+//   the blob's path (the obstacles at arm's reach, so a hit costs a part, not the run).
 
 #include "benches/AllocationCounter.h"
-#include "core/Singleton.h"
 #include "level/Element.h"
+#include "level/GroupElement.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/resources/Resources.h"
@@ -13,19 +20,28 @@
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
+#include "player/Blob.h"
+#include "player/BlobMuscle.h"
+#include "player/Character.h"
 #include "player/IPlayerCollider.h"
 #include "run/Gameplay.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace sq;
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace
 {
@@ -40,23 +56,33 @@ public:
 };
 SQ_REGISTER_COMPONENT(Marker)
 
-// The shipped assets plus "Levels/Level99": six straight and curved sections, 50 elements each.
-fs::path MakeAssets()
+constexpr int SECTIONS = 6;
+constexpr int ELEMENTS_PER_SECTION = 50;
+constexpr float SECTION_ROOM = 64.0f; // the shorter, straight sections are 66 units long
+// Far enough sideways that no pattern piece, moving or turning, reaches a blob on the centre line.
+constexpr float OFF_PATH_LANE = 9.0f;
+
+json Section(int s)
 {
-    fs::path dir = fs::temp_directory_path() / "sq_bench_gameplay";
-    fs::remove_all(dir);
-    fs::copy(SQ_ASSETS_DIR, dir, fs::copy_options::recursive);
-    nlohmann::json level = {
-        {"name", "Level99"}, {"components", {{{"type", "Level"}}}}, {"children", nlohmann::json::array()}};
-    for (int s = 0; s < 6; ++s)
+    json points = s % 2 ? json{{0, 0, 0}, {0, 0, 25}, {15, 0, 45}, {15, 0, 68}} : json{{0, 0, 0}, {0, 0, 66}};
+    return {{"template", "Sections/Road"},
+            {"name", "Road" + std::to_string(s)},
+            {"components", {{{"type", "GroupPath"}, {"points", points}}}},
+            {"children", json::array()}};
+}
+
+json LevelRoot(const std::string& name)
+{
+    return {{"name", name}, {"components", {{{"type", "Level"}}}}, {"children", json::array()}};
+}
+
+json MarkerLevel()
+{
+    json level = LevelRoot("Level99");
+    for (int s = 0; s < SECTIONS; ++s)
     {
-        nlohmann::json points = s % 2 ? nlohmann::json{{0, 0, 0}, {0, 0, 25}, {15, 0, 45}, {15, 0, 68}}
-                                      : nlohmann::json{{0, 0, 0}, {0, 0, 66}};
-        nlohmann::json section = {{"template", "Sections/Road"},
-                                  {"name", "Road" + std::to_string(s)},
-                                  {"components", {{{"type", "GroupPath"}, {"points", points}}}},
-                                  {"children", nlohmann::json::array()}};
-        for (int e = 0; e < 50; ++e)
+        json section = Section(s);
+        for (int e = 0; e < ELEMENTS_PER_SECTION; ++e)
             section["children"].push_back({{"name", "E" + std::to_string(e)},
                                            {"layer", 10},
                                            {"components",
@@ -66,44 +92,310 @@ fs::path MakeAssets()
                                               {"center", {(e % 3 - 1) * 2.0, 0.4, 0}}}}}});
         level["children"].push_back(section);
     }
-    std::ofstream(dir / "Levels" / "Level99.json") << level.dump();
+    return level;
+}
+
+// A shipped template placed on a road: its root component type, how many element templates it
+// holds and how far along the road it reaches from its own distance.
+struct Piece
+{
+    std::string templatePath;
+    std::string type;
+    int elements = 1;
+    float length = 0.0f;
+};
+
+// Counts the element templates a pattern places and the farthest distance among them.
+void Measure(const json& node, float from, Piece& piece)
+{
+    for (const json& child : node.value("children", json::array()))
+    {
+        float at = from;
+        for (const json& c : child.value("components", json::array()))
+            if (c.contains("position")) at = from + c["position"].get<float>();
+        if (child.value("template", "").rfind("Elements/", 0) == 0)
+        {
+            ++piece.elements;
+            piece.length = std::max(piece.length, at);
+        }
+        else
+            Measure(child, at, piece);
+    }
+}
+
+std::vector<Piece> Patterns(const fs::path& assets)
+{
+    std::vector<Piece> out;
+    for (const char* family : {"Baby", "Block", "Color", "Obstacle"})
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(assets / "Patterns" / family))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files)
+        {
+            Piece piece{std::string("Patterns/") + family + "/" + file.stem().string(), "GroupElement", 0,
+                        0.0f};
+            Measure(json::parse(std::ifstream(file)), 0.0f, piece);
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
+// Every kind that goes on a road section, as its single-element template and root component.
+const std::vector<Piece>& Singles()
+{
+    static const std::vector<Piece> singles = {
+        {"Elements/Gem", "CoinElement"},
+        {"Elements/BlobPickup", "BlobElement"},
+        {"Elements/Gate", "GateElement"},
+        {"Elements/SimpleObstacle", "SimpleObstacle"},
+        {"Elements/Key", "KeyElement"},
+        {"Elements/SpeedUp", "SpeedUp"},
+        {"Elements/Springs", "Springs"},
+        {"Elements/Kicker", "Kicker"},
+        {"Elements/MegaKicker", "MegaKicker"},
+        {"Elements/BlockObstacle", "BlockObstacle"},
+        {"Elements/BoxObstacle", "BoxObstacle"},
+        {"Elements/CubeObstacle", "CubeObstacle"},
+        {"Elements/BreakObstacle", "BreakObstacle"},
+        {"Elements/MaterialObstacle", "MaterialObstacle"},
+        {"Elements/PatrolObstacle", "PatrolObstacle"},
+        {"Elements/SpinObstacle", "SpinObstacle"},
+    };
+    return singles;
+}
+
+// The lane a single goes on in the hit course, or nothing when it stays off the path.
+std::optional<float> HitLane(const std::string& type)
+{
+    if (type == "CoinElement" || type == "BlobElement" || type == "GateElement") return 0.0f;
+    // Touches the right arm only: a hit takes one part, and the next pickup gives it back.
+    if (type == "SimpleObstacle") return 1.1f;
+    return std::nullopt;
+}
+
+json ElementLevel(const std::string& name, const fs::path& assets, bool hitCourse)
+{
+    const std::vector<Piece> patterns = Patterns(assets);
+    json level = LevelRoot(name);
+    size_t nextPattern = 0, nextSingle = 0;
+    int total = 0, side = 1;
+    for (int s = 0; s < SECTIONS; ++s)
+    {
+        json section = Section(s);
+        const size_t patternsHere = (patterns.size() - nextPattern) / (SECTIONS - s);
+        int count = 0;
+        float at = 2.0f;
+        auto place = [&](const Piece& piece, float lane)
+        {
+            if (at + piece.length > SECTION_ROOM)
+                throw std::runtime_error(name + ": section " + std::to_string(s) + " is full");
+            section["children"].push_back(
+                {{"template", piece.templatePath},
+                 {"name", "P" + std::to_string(count)},
+                 {"components", {{{"type", piece.type}, {"position", at}, {"lane", lane}}}}});
+            count += piece.elements;
+            at += piece.length + 0.8f;
+        };
+        for (size_t p = 0; p < patternsHere; ++p, side = -side)
+            place(patterns[nextPattern++], side * OFF_PATH_LANE);
+        while (count < ELEMENTS_PER_SECTION)
+        {
+            const Piece& single = Singles()[nextSingle++ % Singles().size()];
+            std::optional<float> lane = hitCourse ? HitLane(single.type) : std::nullopt;
+            place(single, lane ? *lane : side * OFF_PATH_LANE);
+            side = -side;
+        }
+        total += count;
+        level["children"].push_back(section);
+    }
+    if (total != SECTIONS * ELEMENTS_PER_SECTION)
+        throw std::runtime_error(name + ": " + std::to_string(total) + " elements");
+    return level;
+}
+
+// The shipped assets plus the three benchmark levels.
+const fs::path& Assets()
+{
+    static const fs::path dir = []
+    {
+        fs::path d = fs::temp_directory_path() / "sq_bench_gameplay";
+        fs::remove_all(d);
+        fs::copy(SQ_ASSETS_DIR, d, fs::copy_options::recursive);
+        std::ofstream(d / "Levels" / "Level99.json") << MarkerLevel().dump();
+        std::ofstream(d / "Levels" / "Level98.json") << ElementLevel("Level98", d, false).dump();
+        std::ofstream(d / "Levels" / "Level97.json") << ElementLevel("Level97", d, true).dump();
+        return d;
+    }();
     return dir;
+}
+
+// The gameplay scene running catalogue level `level` of the benchmark assets, past its first
+// two seconds of play.
+class RunningScene
+{
+public:
+    explicit RunningScene(const std::string& level)
+    {
+        m_world.emplace();
+        m_world->MakeCurrent();
+        // The settings and backends belong to the current world and go with it.
+        Application::SetStore(&m_store);
+        Application::SetAudio(&m_audio);
+        Application::SetOption("level", level);
+        m_world->resources().SetRoot(Assets());
+        UseSceneFiles(*m_world);
+        m_world->LoadScene("Gameplay", LoadSceneMode::Single);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady()) return;
+        Gameplay::Instance->Play();
+        for (int i = 0; i < 120; ++i)
+            Frame();
+        m_ready = Playing();
+    }
+    ~RunningScene() { m_world.reset(); }
+    RunningScene(const RunningScene&) = delete;
+    RunningScene& operator=(const RunningScene&) = delete;
+
+    bool Ready() const { return m_ready; }
+    void Frame() { m_world->Frame(1.0f / 60.0f); }
+    bool Playing() const { return Gameplay::Instance && Gameplay::Instance->IsPlaying(); }
+
+    // Road elements of the level, groups left out.
+    int ElementCount() const
+    {
+        int n = 0;
+        for (Element* e : m_world->FindObjectsOfType<Element>(true))
+            if (!dynamic_cast<GroupElement*>(e)) ++n;
+        return n;
+    }
+
+    // What any hit of the kinds on the hit course changes: a sound played, the blob's size or its
+    // attached parts.
+    struct Signature
+    {
+        size_t sounds = 0;
+        float size = 0.0f;
+        int parts = 0;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature Now() const
+    {
+        Signature s{m_audio.PlayCount(), 0.0f, 0};
+        Character* c = Gameplay::Instance ? Gameplay::Instance->GetCharacter() : nullptr;
+        if (Blob* blob = c ? c->GetBlob() : nullptr)
+        {
+            s.size = blob->Size();
+            for (size_t i = 0; i < blob->muscles.size(); ++i)
+                if (BlobMuscle* m = blob->muscles[i].second.Get(); m && m->alive) s.parts |= 1 << i;
+        }
+        return s;
+    }
+
+private:
+    MemorySettingsStore m_store;
+    RecordingAudio m_audio;
+    std::optional<World> m_world;
+    bool m_ready = false;
+};
+
+void NoHitFrames(benchmark::State& state, const char* level, int minElements)
+{
+    RunningScene scene(level);
+    if (!scene.Ready())
+    {
+        state.SkipWithError("the benchmark level did not build or does not play");
+        return;
+    }
+    if (scene.ElementCount() < minElements)
+    {
+        state.SkipWithError("the benchmark level lacks elements");
+        return;
+    }
+    const RunningScene::Signature start = scene.Now();
+    long before = AllocationCount();
+    for (auto _ : state)
+        scene.Frame();
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["playing"] = scene.Playing() ? 1 : 0;
+    if (!(scene.Now() == start)) state.SkipWithError("a frame had a hit");
+}
+
+// Frames of the hit course, each iteration one frame that has a hit (`hits`) or one that has none
+// while the tweens and effects of the earlier hits play out; the other frames run untimed. A run
+// that ends (lost, or near the road's end) starts again untimed.
+void CourseFrames(benchmark::State& state, bool hits)
+{
+    std::optional<RunningScene> scene;
+    int framesLeft = 0;
+    long allocationsTimed = 0;
+    for (auto _ : state)
+    {
+        for (;;)
+        {
+            if (!scene || !scene->Playing() || framesLeft == 0)
+            {
+                scene.reset();
+                scene.emplace("97");
+                if (!scene->Ready())
+                {
+                    state.SkipWithError("the benchmark level did not build or does not play");
+                    return;
+                }
+                framesLeft = 1500;
+            }
+            const RunningScene::Signature before = scene->Now();
+            const long allocations = AllocationCount();
+            const auto t0 = std::chrono::steady_clock::now();
+            scene->Frame();
+            const auto t1 = std::chrono::steady_clock::now();
+            --framesLeft;
+            if ((scene->Now() == before) == hits) continue;
+            allocationsTimed += AllocationCount() - allocations;
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            break;
+        }
+    }
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(allocationsTimed) / static_cast<double>(state.iterations());
 }
 } // namespace
 
 static void BM_GameplayFrame(benchmark::State& state)
 {
-    static const fs::path assets = MakeAssets();
-    MemorySettingsStore store;
-    RecordingAudio audio;
-    {
-        World world;
-        world.MakeCurrent();
-        Application::SetStore(&store);
-        Application::SetAudio(&audio);
-        Application::SetOption("level", "99");
-        world.resources().SetRoot(assets);
-        UseSceneFiles(world);
-        world.LoadScene("Gameplay", LoadSceneMode::Single);
-        for (int i = 0; i < 3; ++i)
-            world.Frame(1.0f / 60.0f);
-        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
-        {
-            state.SkipWithError("the benchmark level did not build");
-            return;
-        }
-        Gameplay::Instance->Play();
-        for (int i = 0; i < 120; ++i)
-            world.Frame(1.0f / 60.0f);
-        long before = AllocationCount();
-        for (auto _ : state)
-            world.Frame(1.0f / 60.0f);
-        state.counters["allocsPerFrame"] =
-            static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
-        state.counters["playing"] = Gameplay::Instance && Gameplay::Instance->IsPlaying() ? 1 : 0;
-    }
+    NoHitFrames(state, "99", 0);
 }
 // 1,500 frames stay inside the level's 400 units.
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->Iterations(1500)->Repetitions(5);
+
+static void BM_GameplayFrameElements(benchmark::State& state)
+{
+    NoHitFrames(state, "98", SECTIONS * ELEMENTS_PER_SECTION);
+}
+BENCHMARK(BM_GameplayFrameElements)->Unit(benchmark::kMicrosecond)->Iterations(1500)->Repetitions(5);
+
+static void BM_GameplayHitFrame(benchmark::State& state)
+{
+    CourseFrames(state, true);
+}
+BENCHMARK(BM_GameplayHitFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Repetitions(5);
+
+static void BM_GameplayFrameBetweenHits(benchmark::State& state)
+{
+    CourseFrames(state, false);
+}
+BENCHMARK(BM_GameplayFrameBetweenHits)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1500)
+    ->Repetitions(5);
 
 BENCHMARK_MAIN();

@@ -38,14 +38,15 @@ static void BM_RenderLevelFrame(benchmark::State& state)
     }
     MemorySettingsStore store;
     RecordingAudio audio;
-    Application::SetStore(&store);
-    Application::SetAudio(&audio);
-    Application::SetScreenSize(width, height);
-    Application::SetOption("level", "3");
-    SingletonRegistry::ResetAll();
     {
+        // The world owns the application settings, so it is made current before they are set;
+        // the store and audio outlive it.
         World world;
         world.MakeCurrent();
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetScreenSize(width, height);
+        Application::SetOption("level", "3");
         UseSceneFiles(world);
         world.LoadScene("Gameplay", LoadSceneMode::Single);
         for (int i = 0; i < 3; ++i)
@@ -69,10 +70,6 @@ static void BM_RenderLevelFrame(benchmark::State& state)
         state.counters["meshObjects"] = stats.meshObjects;
         state.counters["samples"] = view.Samples();
     }
-    Application::SetStore(nullptr);
-    Application::SetAudio(nullptr);
-    Application::SetOption("level", "");
-    SingletonRegistry::ResetAll();
 }
 BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

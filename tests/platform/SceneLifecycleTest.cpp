@@ -2,6 +2,7 @@
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace sq;
@@ -38,6 +39,20 @@ public:
     void OnTriggerEnter(TriggerVolume&) override { ++triggers; }
 };
 SQ_REGISTER_COMPONENT(Counting)
+
+// Takes another object down with it, at once, from its own OnDestroy.
+class TakesDown : public ComponentT<TakesDown>
+{
+public:
+    static constexpr const char* TYPE = "TakesDown";
+    Ref<SceneObject> victim;
+    void OnDestroy() override
+    {
+        g_calls.push_back("takesDown:OnDestroy");
+        if (victim) Object()->world().DestroyImmediate(victim.Get());
+    }
+};
+SQ_REGISTER_COMPONENT(TakesDown)
 
 struct Fixture : ::testing::Test
 {
@@ -77,6 +92,45 @@ TEST_F(Fixture, LifecycleRunsInOrderAndDestructionIsDeferred)
     EXPECT_FALSE(ref);
     EXPECT_EQ(g_calls.back(), "c:OnDestroy");
     EXPECT_EQ(*(g_calls.end() - 2), "c:OnDisable");
+}
+
+TEST_F(Fixture, DestructionStartedFromOnDestroyFinishesBothTrees)
+{
+    auto tree = [&](const std::string& name)
+    {
+        SceneObject* root = world.CreateObject(name);
+        root->AddComponent<Counting>()->tagName = name;
+        for (const char* leaf : {"1", "2"})
+        {
+            SceneObject* child = world.CreateObject(name + leaf);
+            child->transform.SetParent(&root->transform, false);
+            child->AddComponent<Counting>()->tagName = name + leaf;
+        }
+        return root;
+    };
+    SceneObject* a = tree("a");
+    SceneObject* b = tree("b");
+    a->AddComponent<TakesDown>()->victim = b;
+    std::vector<Ref<SceneObject>> all{a, b};
+    for (SceneObject* root : {a, b})
+        for (int i = 0; i < 2; ++i)
+            all.push_back(root->transform.GetChild(i)->Owner());
+    Frames(1);
+    g_calls.clear();
+    world.Destroy(a);
+    Frames(1);
+    for (const Ref<SceneObject>& o : all)
+        EXPECT_FALSE(o);
+    for (const char* tag : {"a", "a1", "a2", "b", "b1", "b2"})
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), std::string(tag) + ":OnDestroy"), 1) << tag;
+
+    // The storage the walks share is fit for the next destruction.
+    SceneObject* c = tree("c");
+    Ref<SceneObject> leaf(c->transform.GetChild(1)->Owner());
+    world.Destroy(c);
+    Frames(1);
+    EXPECT_FALSE(leaf);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), std::string("c2:OnDestroy")), 1);
 }
 
 TEST_F(Fixture, FixedStepsFollowGameTime)
