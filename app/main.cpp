@@ -2,7 +2,7 @@
 //
 //   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
-//                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log] [--strict]
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     run->add_option("--script", o.script, "input script to replay");
     run->add_option("--trace", o.trace, "write the trace to FILE");
     run->add_flag("--log", o.log, "keep the debug log on");
+    run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
 
     CLI::App* shot =

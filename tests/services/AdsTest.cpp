@@ -14,6 +14,7 @@
 #include "tests/services/ServicesFixture.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 
