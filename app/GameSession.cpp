@@ -50,6 +50,8 @@ bool GameSession::Start(bool headless, std::string& error)
 {
     // The world first: the application's settings and backends below belong to it.
     m_world = std::make_unique<sq::World>();
+    // The game carries on past a fault in game code unless asked to stop on it.
+    m_world->SetStrict(m_options.strict);
     m_world->MakeCurrent();
     Application::SetHeadless(headless);
     Application::SetFallsBackToFirstLevel(!headless);

@@ -11,6 +11,7 @@
 #include "level/LevelPart.h"
 #include "level/RoadCreator/GroupPath.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -162,8 +163,9 @@ int RunLint(const std::vector<std::string>& paths)
     int levels = 0;
     for (const std::string& p : LintLevels(inputs, levels))
         problems.push_back(p);
+    // Problems quote names and values from the files: one clean line each.
     for (const std::string& p : problems)
-        std::cout << p << "\n";
+        std::cout << LogText::Clean(p) << "\n";
     if (!problems.empty()) return 1;
     std::cout << "lint: " << checked << " templates and " << levels << " levels, no problems\n";
     return 0;

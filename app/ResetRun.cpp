@@ -14,7 +14,11 @@ int RunReset(const LaunchOptions& options)
     std::string file = GameSession::StoreFile(dir.string());
     if (!std::filesystem::exists(file))
     {
-        std::cout << "nothing to remove: " << file << " does not exist\n";
+        // Records kept as files in the data directory go even when there is no store.
+        std::vector<std::filesystem::path> files = Profile::RemoveRecordFiles(dir);
+        for (const auto& f : files)
+            std::cout << "removed file " << f.string() << "\n";
+        if (files.empty()) std::cout << "nothing to remove: " << file << " does not exist\n";
         return 0;
     }
     sq::SqliteSettingsStore store(file);

@@ -14,6 +14,8 @@ int RunWindow(const LaunchOptions& options);
 int RunShot(const LaunchOptions& options);
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
+// Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.
+int RunRestore(const LaunchOptions& options);
 // Writes a generated level file (`generate`). Exit status.
 int RunGenerate(float difficulty, uint64_t seed, const std::string& out);
 // Checks level, pattern, section and element templates, and an assets folder's level catalogue

@@ -3,6 +3,7 @@
 #include "app/Runners.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
 #include "platform/render/gl/GlView.h"
 #include "platform/window/Window.h"
@@ -62,7 +63,7 @@ int RunWindow(const LaunchOptions& options)
     sq::Window window;
     if (!window.Open("Squishlane", options.width, options.height, options.fullscreen))
     {
-        std::cerr << "squishlane: cannot open a window (" << window.Error()
+        std::cerr << "squishlane: cannot open a window (" << sq::LogText::Clean(window.Error())
                   << "); running headless instead\n";
         return RunHeadless(options);
     }
@@ -73,7 +74,8 @@ int RunWindow(const LaunchOptions& options)
         if (!CheckLevelFile(chosen.levelFile, problem))
         {
             // The player is told and gets the first catalogue level instead.
-            std::cerr << "squishlane: " << problem << "; playing catalogue level 1 instead\n";
+            std::cerr << "squishlane: " << sq::LogText::Clean(problem)
+                      << "; playing catalogue level 1 instead\n";
             sq::Log::Error(problem + "; playing catalogue level 1 instead");
             chosen.levelFile.clear();
             chosen.level = 1;
@@ -92,7 +94,7 @@ int RunWindow(const LaunchOptions& options)
     GameSession session(chosen);
     if (!session.Start(false, error))
     {
-        std::cerr << "squishlane: " << error << "\n";
+        std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;
     }
     sq::Application::SetUrlOpener([](const std::string& address) { SDL_OpenURL(address.c_str()); });

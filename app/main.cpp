@@ -1,18 +1,20 @@
 // squishlane: the game in a window, the same game headless, and its tools.
 //
 //   squishlane [play] [--data-dir DIR] [--level N] [--level-file FILE] [--size WxH] [--fullscreen]
-//   squishlane run --headless [--data-dir DIR] [--level N] [--level-file FILE] [--seed S] [--bot NAME] [--ads
-//   reward|fail|silent]
-//                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane run --headless [--data-dir DIR] [--level N] [--level-file FILE] [--seed S] [--bot NAME]
+//                  [--ads reward|fail|silent] [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//                  [--strict]
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
+//   squishlane restore FILE [--data-dir DIR]
 //   squishlane --version
 
 #include "app/LaunchOptions.h"
 #include "app/Runners.h"
+#include "platform/core/LogText.h"
 #include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     run->add_option("--script", o.script, "input script to replay");
     run->add_option("--trace", o.trace, "write the trace to FILE");
     run->add_flag("--log", o.log, "keep the debug log on");
+    run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
 
     PlaytestOptions pt;
@@ -148,6 +151,11 @@ int main(int argc, char** argv)
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
     addWorldOptions(reset);
+    CLI::App* restore =
+        app.add_subcommand("restore", "put a kept copy of a record (data dir/backups/...) back in the store");
+    addWorldOptions(restore);
+    restore->add_option("file", o.restoreFile, "the kept copy, e.g. backups/user.dat-20250314-093012.json")
+        ->required();
     app.require_subcommand(0, 1);
 
     try
@@ -174,10 +182,8 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& e)
     {
-        std::string msg = e.what();
-        for (char& c : msg)
-            if (c == '\n') c = ' ';
-        std::cerr << "squishlane: " << msg << "\n";
+        // Arguments are quoted back: one clean line whatever they hold.
+        std::cerr << "squishlane: " << sq::LogText::Clean(e.what()) << "\n";
         return 2;
     }
     if (level > 0) o.level = level;
@@ -207,6 +213,11 @@ int main(int argc, char** argv)
     {
         o.command = "reset";
         return RunReset(o);
+    }
+    if (*restore)
+    {
+        o.command = "restore";
+        return RunRestore(o);
     }
     return RunWindow(o);
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
+#include "profile/RecordBackup.h"
 #include "profile/ShopManager.h"
 #include "profile/UserSettings.h"
 
@@ -30,18 +31,15 @@ void Profile::Load()
         Log::Warning("Init game data!");
         return;
     }
+    const std::string text = store->GetString(SAVE_NAME);
     std::vector<std::string> problems;
     std::string error;
-    std::optional<UserData> stored = UserData::Read(store->GetString(SAVE_NAME), &problems, &error);
-    if (!stored)
-    {
-        // Left in the store: the first write replaces it.
-        Log::Info(fmt::format("{}: unreadable record ({}); starting from a new one", SAVE_NAME, error));
-        return;
-    }
-    for (const std::string& p : problems)
-        Log::Warning(fmt::format("{}: {}; using its default", SAVE_NAME, p));
-    data = std::move(*stored);
+    std::optional<UserData> stored = UserData::Read(text, &problems, &error);
+    if (stored) data = std::move(*stored);
+    if (stored && problems.empty()) return;
+    // The next write replaces the stored text: keep it aside first, so nothing is lost for good.
+    RecordBackup::KeepAndWarn(SAVE_NAME, text, stored.has_value(), problems, error,
+                              "starting from a new one");
 }
 
 void Profile::SetRateShowed(bool value)
@@ -136,9 +134,10 @@ void Profile::OnDestroy()
     Singleton<Profile>::OnDestroy();
 }
 
-Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::filesystem::path& dataDir)
+std::vector<std::filesystem::path> Profile::RemoveRecordFiles(const std::filesystem::path& dataDir)
 {
-    ClearReport report;
+    std::vector<std::filesystem::path> removed;
+    if (dataDir.empty()) return removed;
     for (const char* name : {SAVE_NAME, ShopManager::SAVE_NAME})
     {
         std::filesystem::path file = dataDir / name;
@@ -148,10 +147,17 @@ Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::fil
         if (ec || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
             continue;
         if (std::filesystem::remove(file, ec))
-            report.files.push_back(file);
+            removed.push_back(file);
         else if (ec)
             Log::Warning(fmt::format("{}: could not be removed ({})", file.string(), ec.message()));
     }
+    return removed;
+}
+
+Profile::ClearReport Profile::ClearUserData(SettingsStore& store, const std::filesystem::path& dataDir)
+{
+    ClearReport report;
+    report.files = RemoveRecordFiles(dataDir);
     const char* gameKeys[] = {SAVE_NAME,
                               ShopManager::SAVE_NAME,
                               UserSettings::MUSIC_ON_KEY,

@@ -57,6 +57,8 @@ public:
     // Maintenance reset for a store no running game is using: deletes the record files "user.dat"
     // and "shop_save" from the data directory where present, then erases every key of the store.
     static ClearReport ClearUserData(sq::SettingsStore& store, const std::filesystem::path& dataDir);
+    // The record files alone, for a data directory that has no settings store; what went.
+    static std::vector<std::filesystem::path> RemoveRecordFiles(const std::filesystem::path& dataDir);
     // The same on the application's store and data directory.
     static ClearReport ClearUserData();
 

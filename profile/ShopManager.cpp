@@ -8,6 +8,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
+#include "profile/RecordBackup.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -49,27 +50,31 @@ void ShopManager::Init()
     data = world ? world->resources().LoadAsset<ShopData>("ShopData") : nullptr;
     save = ShopSave{};
     SettingsStore* store = Application::Store();
+    const std::string firstSkin = data && !data->skinList.empty() ? data->skinList.front() : std::string();
     if (store && store->HasKey(SAVE_NAME))
     {
+        const std::string text = store->GetString(SAVE_NAME);
         std::vector<std::string> problems;
         std::string error;
-        if (std::optional<ShopSave> stored = ShopSave::Read(store->GetString(SAVE_NAME), &problems, &error))
-        {
-            for (const std::string& p : problems)
-                Log::Warning(fmt::format("{}: {}; using its default", SAVE_NAME, p));
-            save = std::move(*stored);
-        }
-        else
-            // Left in the store until the first change replaces it.
-            Log::Info(
-                fmt::format("{}: unreadable record ({}); starting from an empty one", SAVE_NAME, error));
+        std::optional<ShopSave> stored = ShopSave::Read(text, &problems, &error);
+        if (stored) save = std::move(*stored);
+        const bool damaged = !stored || !problems.empty();
+        // Whatever was lost, the player still owns and wears the built-in skin: the game never
+        // writes a record that owns nothing or wears nothing.
+        if (!firstSkin.empty() && !Contains(save.owned, firstSkin) && (damaged || save.owned.empty()))
+            save.owned.insert(save.owned.begin(), firstSkin);
+        if (save.currentSkin.empty()) save.currentSkin = firstSkin;
+        // The next change replaces the stored text: keep it aside first.
+        if (damaged)
+            RecordBackup::KeepAndWarn(SAVE_NAME, text, stored.has_value(), problems, error,
+                                      "starting from the built-in skin");
     }
     else
     {
-        if (save.owned.empty() && data && !data->skinList.empty())
+        if (save.owned.empty() && !firstSkin.empty())
         {
-            save.owned.push_back(data->skinList.front());
-            save.currentSkin = data->skinList.front();
+            save.owned.push_back(firstSkin);
+            save.currentSkin = firstSkin;
         }
         Log::Warning("Init shop data!");
     }

@@ -8,6 +8,9 @@
 #include "services/Ads.h"
 #include "services/AdvertisingSystem.h"
 
+#include <algorithm>
+#include <fmt/format.h>
+
 using namespace sq;
 
 SQ_REGISTER_COMPONENT(AdEmpty)
@@ -28,6 +31,7 @@ void AdEmpty::Fields(FieldVisitor& v)
     v.Field("loopShowTime", loopShowTime);
     v.Field("timer", timer);
     v.Field("rewardDialog", rewardDialog);
+    v.Field("rewardAnswerTimeout", rewardAnswerTimeout);
 }
 
 void AdEmpty::Awake()
@@ -50,6 +54,14 @@ void AdEmpty::Start()
     if (Instance.Get() == this) Log::SetEnabled(false);
 }
 
+void AdEmpty::Update()
+{
+    if (!AwaitingAnswer() || world().time.unscaledTime < m_answerDue) return;
+    Log::Warning(fmt::format("Rewarded advert: no answer from the host within {} s; counted as failed",
+                             rewardAnswerTimeout));
+    ReceiveRewardFromAndroid(NO_ANSWER);
+}
+
 void AdEmpty::OnDestroy()
 {
     if (Instance.Get() == this) Instance = nullptr;
@@ -70,6 +82,8 @@ void AdEmpty::ADShowBanner()
 }
 void AdEmpty::ADShowReward(const std::string& award)
 {
+    // Real time: game time may be stopped while the advert shows.
+    m_answerDue = world().time.unscaledTime + std::max(0.0f, rewardAnswerTimeout);
     AdvertisingSystem::ADShowReward(award);
 }
 void AdEmpty::ADShowNative()
@@ -161,6 +175,7 @@ void AdEmpty::Btn_Reward(std::function<void()> action)
 
 void AdEmpty::ReceiveRewardFromAndroid(const std::string& rewardIndex)
 {
+    m_answerDue = -1.0;
     if (rewardIndex == "Reward" && onReward)
     {
         // Cleared before it runs, so an action that requests the next advert keeps that one's action.

@@ -26,6 +26,10 @@ public:
     static constexpr const char* FIRST_BUILD_SCENE = "Main";
 
     static inline const sq::PerWorld<sq::Ref<AdEmpty>> Instance;
+    // What a rewarded advert that the host never answers counts as, once its time is up.
+    static constexpr const char* NO_ANSWER = "fail: no answer from the host";
+
+    AdEmpty() { UseUpdate(); }
 
     std::function<void()> onReward;
     float delayShowTime = 120.0f;
@@ -33,10 +37,14 @@ public:
     float timeCount = 0.0f;
     int timer = 300;
     sq::Ref<sq::SceneObject> rewardDialog;
+    // Real seconds a rewarded advert may go unanswered; then it counts as failed and game time
+    // resumes. Long enough for a 30 s advert and its end card.
+    float rewardAnswerTimeout = 60.0f;
 
     void Fields(sq::FieldVisitor& v) override;
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
     void OnHostMessage(const std::string& method, const std::string& arg) override;
 
@@ -74,4 +82,9 @@ public:
     void Btn_Yes();
     void Btn_No();
     void LoopShowRewardDialog();
+
+    bool AwaitingAnswer() const { return m_answerDue >= 0.0; }
+
+private:
+    double m_answerDue = -1.0; // unscaled time by which the host must have answered; -1: nothing asked
 };

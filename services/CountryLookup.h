@@ -19,6 +19,15 @@ public:
     static constexpr long TOTAL_TIMEOUT_MS = 5000;
     static constexpr size_t MAX_ANSWER_BYTES = 16 * 1024;
 
+    // The time-outs in force in the current world; the defaults above unless a test shortened them.
+    static long ConnectTimeoutMs() { return s_connectTimeoutMs; }
+    static long TotalTimeoutMs() { return s_totalTimeoutMs; }
+    static void SetTimeouts(long connectMs = CONNECT_TIMEOUT_MS, long totalMs = TOTAL_TIMEOUT_MS)
+    {
+        s_connectTimeoutMs = connectMs;
+        s_totalTimeoutMs = totalMs;
+    }
+
     // The service's address ("http://host:port"); empty, the default, means no lookup.
     static const std::string& ServiceAddress() { return s_serviceAddress; }
     static void SetServiceAddress(const std::string& address) { s_serviceAddress = address; }
@@ -37,4 +46,6 @@ public:
 
 private:
     static inline const sq::PerWorld<std::string> s_serviceAddress;
+    static inline const sq::PerWorld<long> s_connectTimeoutMs{CONNECT_TIMEOUT_MS};
+    static inline const sq::PerWorld<long> s_totalTimeoutMs{TOTAL_TIMEOUT_MS};
 };

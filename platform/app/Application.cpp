@@ -5,8 +5,10 @@
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {
@@ -48,8 +50,32 @@ std::filesystem::path Application::DefaultDataDir()
     return std::filesystem::temp_directory_path() / "squishlane";
 }
 
+bool Application::IsOpenableUrl(std::string_view address)
+{
+    // One scheme, then something; no space or control byte anywhere (a browser or opener would
+    // read it as a second argument or a header), and nothing that could pass for an option.
+    constexpr std::string_view SCHEMES[] = {"http://", "https://", "market://"};
+    if (address.size() > MAX_URL_BYTES) return false;
+    for (unsigned char c : address)
+        if (c <= ' ' || c == 0x7F || c >= 0x80) return false;
+    for (std::string_view scheme : SCHEMES)
+    {
+        if (address.size() <= scheme.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size() && same; ++i)
+            same = std::tolower((unsigned char)address[i]) == scheme[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 void Application::OpenURL(const std::string& address)
 {
+    if (!IsOpenableUrl(address))
+    {
+        Log::Warning("Open URL: refused an address that is not http, https or a store page: " + address);
+        return;
+    }
     Trace::Get().Emit("url", OrderedJson{{"address", address}});
     if (const UrlOpener& opener = Read().urlOpener)
         opener(address);

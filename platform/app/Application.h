@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace sq
 {
@@ -54,7 +55,11 @@ public:
     static void SetDataDir(const std::filesystem::path& d) { Write().dataDir = d; }
     static std::filesystem::path DefaultDataDir();
     // Opens a web address in the user's browser (window) or records it (headless, trace "url").
+    // Only http, https and store ("market://") addresses are opened; anything else is refused with
+    // one warning. The opener gets the address as one argument, never through a shell.
     static void OpenURL(const std::string& address);
+    static constexpr size_t MAX_URL_BYTES = 2048;
+    static bool IsOpenableUrl(std::string_view address);
     using UrlOpener = std::function<void(const std::string&)>;
     static void SetUrlOpener(UrlOpener opener) { Write().urlOpener = std::move(opener); }
     static bool IsQuitting() { return Read().quitting; }

@@ -1,7 +1,9 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/LogText.h"
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -40,11 +42,14 @@ const char* Log::LevelName(LogLevel level)
     return "info";
 }
 
-void Log::Write(LogLevel level, std::string_view msg)
+void Log::Write(LogLevel level, std::string_view raw)
 {
+    // Lines quote stored records, ids, network and host answers: none of it reaches a terminal or
+    // the trace as it came.
     Trace& trace = Trace::Get();
-    if (trace.Active())
-        trace.Emit("log", OrderedJson{{"level", LevelName(level)}, {"msg", std::string(msg)}});
+    if (!trace.Active() && !Enabled()) return;
+    const std::string msg = LogText::Clean(raw);
+    if (trace.Active()) trace.Emit("log", OrderedJson{{"level", LevelName(level)}, {"msg", msg}});
     if (!Enabled()) return;
     switch (level)
     {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 
@@ -212,6 +213,22 @@ const Template* Resources::LoadTemplateAt(World& world, const fs::path& file, st
     const Template* raw = tpl.get();
     m_templates[key] = std::move(tpl);
     return raw;
+}
+
+const void* Resources::LoadAssetOf(std::type_index type, const std::string& path, AssetReader read)
+{
+    auto key = std::make_pair(type, path);
+    auto it = m_assets.find(key);
+    if (it != m_assets.end()) return it->second.get();
+    std::shared_ptr<void> value;
+    if (auto doc = LoadJson(path))
+    {
+        std::string error;
+        value = read(*doc, error);
+        if (!value) ReportError(path, error);
+    }
+    m_assets[key] = value;
+    return value.get();
 }
 
 void Resources::ClearCache()

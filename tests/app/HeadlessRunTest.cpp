@@ -1,5 +1,8 @@
 // The executable as tools and players use it: command line, summary line, trace and data dir.
 
+#include "platform/store/SqliteSettingsStore.h"
+#include "profile/UserData.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +52,11 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& file)
     while (std::getline(in, line))
         events.push_back(nlohmann::json::parse(line));
     return events;
+}
+
+fs::path GameSessionStoreFile(const fs::path& dataDir)
+{
+    return dataDir / "settings.db";
 }
 
 struct TempDir
@@ -172,5 +180,95 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
         std::ifstream e(dir.path / "err.txt");
         std::string err((std::istreambuf_iterator<char>(e)), {});
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+}
+
+// The player's progress survives a damaged data directory, and nothing in it reaches the terminal raw.
+TEST(DamagedDataDir, ProgressSurvivesLogsStayCleanAndTheKeptCopyCanBeRestored)
+{
+    TempDir dir;
+    const fs::path data = dir.path / "data";
+    fs::create_directories(data);
+    const std::string user =
+        "{\"vip\":false,\"firstOpen\":false,\"rateShowed\":false,\"coins\":98765,\"level\":3,"
+        "\"currentSkin\":\"Default\",\"ownedSkins\":[\"Fr\xffog\"],\"skinProgress\":0.5,"
+        "\"unlockSkinIndex\":3,\"keyAmount\":2}";
+    const std::string shop = R"({"owned":["Default","\u001b]0;pwned\u0007\n[error] forged"],"newUnlocks":[],)"
+                             R"("rvLocks":[],"currentSkin":"\u001b[2J\n[error] forged"})";
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        ASSERT_TRUE(store.SetString("user.dat", user));
+        ASSERT_TRUE(store.SetString("shop_save", shop));
+        ASSERT_TRUE(store.Save());
+    }
+    const fs::path trace = dir.path / "t.jsonl";
+    Result r = RunSquishlane("run --headless --log --frames 300 --data-dir " + data.string() + " --trace " +
+                             trace.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\n[error] forged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("user.dat"), std::string::npos) << r.err;
+    for (const auto& e : ReadTrace(trace))
+        if (e["kind"] == "log")
+        {
+            std::string msg = e["msg"];
+            EXPECT_EQ(msg.find_first_of("\x1b\n\r"), std::string::npos) << msg;
+        }
+
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(data / "backups"))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream in(copies[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), user);
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        auto now = UserData::Read(store.GetString("user.dat"));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->coins, 98765);
+        EXPECT_GE(now->level, 3);
+        EXPECT_EQ(now->unlockSkinIndex, 3);
+    }
+
+    Result restored = RunSquishlane("restore " + copies[0].string() + " --data-dir " + data.string());
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.out.find("restored user.dat"), std::string::npos) << restored.out;
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        EXPECT_EQ(store.GetString("user.dat"), user);
+    }
+    // The record it replaced was kept in turn.
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(data / "backups"))
+        kept += entry.path().filename().string().rfind("user.dat-", 0) == 0;
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(RunSquishlane("restore " + (dir.path / "notacopy.txt").string()).status, 2);
+}
+
+TEST(Reset, RemovesTheRecordFilesEvenWithoutAStore)
+{
+    TempDir dir;
+    std::ofstream(dir.path / "user.dat") << "{}";
+    std::ofstream(dir.path / "shop_save") << "{}";
+    Result r = RunSquishlane("reset --data-dir " + dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "user.dat"));
+    EXPECT_FALSE(fs::exists(dir.path / "shop_save"));
+    EXPECT_FALSE(fs::exists(dir.path / "settings.db")) << "a reset creates no store";
+    EXPECT_NE(r.out.find("removed file"), std::string::npos) << r.out;
+}
+
+TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
+{
+    // --strict stops on the first exception from game code; the game must throw none.
+    for (int level : {1, 2, 3})
+    {
+        TempDir dir;
+        const std::string common =
+            "run --headless --seed 7 --level " + std::to_string(level) + " --data-dir ";
+        Result plain = RunSquishlane(common + (dir.path / "plain").string());
+        Result strict = RunSquishlane(common + (dir.path / "strict").string() + " --strict");
+        ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
+        EXPECT_EQ(strict.out, plain.out) << level;
     }
 }

@@ -9,6 +9,8 @@
 #include "platform/trace/Trace.h"
 #include "tests/level/LevelTestKit.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 using namespace levelkit;
 

@@ -1,7 +1,8 @@
 // Every input of JSONTestSuite's test_parsing, fed to each reader of stored or packaged JSON: the
 // two records through the services that load them, and the catalogue through the resource loader.
-// None of these is a record, so each must give the default (or no catalogue), without a crash, a
-// hang or an exception, and a stored text must stay as it was.
+// None of these is a record, so each must give the default (or no catalogue; the shop still owns
+// and wears its built-in skin), without a crash, a hang or an exception, and a stored text must
+// stay as it was.
 
 #include "profile/Profile.h"
 #include "profile/ShopManager.h"
@@ -46,8 +47,11 @@ protected:
             Restart();
             ShopManager* shop = ShopManager::Instance();
             ASSERT_NE(shop, nullptr);
-            EXPECT_EQ(shop->Record(), ShopSave{});
-            EXPECT_EQ(shop->CurrentSkin(), "");
+            // Nothing in the corpus is a shop record: the player keeps the built-in skin.
+            ShopSave builtIn;
+            builtIn.owned = {shop->Data().skinList.at(0)};
+            builtIn.currentSkin = builtIn.owned[0];
+            EXPECT_EQ(shop->Record(), builtIn);
             Frame();
             EXPECT_EQ(store.GetString("shop_save"), text);
             break;

@@ -4,6 +4,7 @@
 #include "profile/Profile.h"
 
 #include "core/EventManager.h"
+#include "profile/RecordBackup.h"
 #include "profile/ShopManager.h"
 #include "profile/UserSettings.h"
 #include "tests/platform/ScratchDir.h"
@@ -178,19 +179,28 @@ TEST_F(ProfileTest, AChangeNotYetWrittenIsSavedWhenTheProfileGoes)
     EXPECT_EQ(stored->coins, 99);
 }
 
-TEST_F(ProfileTest, UnreadableTextGivesANewRecordSilentlyAndStaysUntilTheFirstChange)
+TEST_F(ProfileTest, UnreadableTextIsKeptAsideBeforeTheFirstChangeReplacesIt)
 {
+    ScratchDir data;
+    Application::SetDataDir(data.Path());
     store.SetString("user.dat", "{not json");
     TraceCapture capture;
     Profile* p = Profile::Instance();
     EXPECT_EQ(p->Data(), UserData{});
-    EXPECT_TRUE(Logs(capture, "warning").empty());
-    EXPECT_TRUE(Logs(capture, "error").empty());
+    auto warnings = Logs(capture, "warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    std::vector<std::filesystem::path> copies = RecordBackup::Copies(data.Path(), "user.dat");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(copies[0]), "{not json");
+    EXPECT_NE(warnings[0].find(copies[0].string()), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("unreadable"), std::string::npos) << warnings[0];
     Frame();
     EXPECT_EQ(store.GetString("user.dat"), "{not json");
     p->SetCoins(1);
     Frame();
     EXPECT_EQ(UserData::Read(store.GetString("user.dat"))->coins, 1);
+    EXPECT_EQ(ReadFileBytes(copies[0]), "{not json");
+    Application::SetDataDir({});
 }
 
 TEST_F(ProfileTest, APartlyDamagedRecordKeepsItsGoodFieldsAndNamesTheBadOne)
@@ -205,6 +215,8 @@ TEST_F(ProfileTest, APartlyDamagedRecordKeepsItsGoodFieldsAndNamesTheBadOne)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("user.dat"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("\"level\""), std::string::npos) << warnings[0];
+    // No data directory here: the text waits under a store key of its own.
+    EXPECT_EQ(store.GetString("user.dat.unreadable"), R"({"coins":1200,"level":"nine","keyAmount":2})");
 }
 
 TEST_F(ProfileTest, AFailedWriteKeepsTheRecordAndIsRetriedAtTheNextChange)
@@ -318,4 +330,28 @@ TEST_F(ProfileTest, UserSettingsReadAndWriteTheirOwnKeys)
     store.DeleteAll();
     EXPECT_TRUE(s->SoundOn());
     EXPECT_EQ(s->LevelListPosition(), 1.0f);
+}
+
+TEST_F(ProfileTest, KeptCopiesAreFewNeverRepeatedAndFallBackToTheStore)
+{
+    ScratchDir data;
+    std::vector<std::string> places;
+    for (int i = 0; i < 7; ++i)
+        places.push_back(RecordBackup::Keep(&store, data.Path(), "user.dat", "text " + std::to_string(i)));
+    EXPECT_EQ(RecordBackup::Keep(&store, data.Path(), "user.dat", "text 6"), places.back())
+        << "not kept twice";
+    std::vector<std::filesystem::path> copies = RecordBackup::Copies(data.Path(), "user.dat");
+    ASSERT_EQ(copies.size(), RecordBackup::KEEP);
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(ReadFileBytes(copies[i]), "text " + std::to_string(i + 2)) << "oldest first, oldest gone";
+    EXPECT_TRUE(RecordBackup::Copies(data.Path(), "shop_save").empty());
+    EXPECT_EQ(RecordBackup::KeyOf(copies[0]), "user.dat");
+    EXPECT_EQ(RecordBackup::KeyOf("user.dat"), "");
+    EXPECT_EQ(RecordBackup::KeyOf("settings.db"), "");
+
+    // A data directory that cannot hold the folder: the store keeps the text.
+    WriteFileBytes(data / "blocked", "");
+    EXPECT_EQ(RecordBackup::Keep(&store, data / "blocked", "shop_save", "[1]"),
+              "the store key \"shop_save.unreadable\"");
+    EXPECT_EQ(store.GetString("shop_save.unreadable"), "[1]");
 }

@@ -9,6 +9,7 @@
 #include "tests/profile/ProfileFixture.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 using namespace sq;
@@ -174,19 +175,24 @@ TEST_F(ShopManagerTest, WithoutACatalogueNothingIsOwnedAndNoSkinIsInProgress)
     EXPECT_EQ(Logs(capture, "warning"), std::vector<std::string>{"Init shop data!"});
 }
 
-TEST_F(ShopManagerTest, AnUnreadableRecordGivesAnEmptyOneSilentlyAndStaysUntilTheFirstChange)
+TEST_F(ShopManagerTest, AnUnreadableRecordStillOwnsAndWearsTheBuiltInSkin)
 {
     store.SetString("shop_save", "[\"Default\"]");
     TraceCapture capture;
     ShopManager* shop = StartWith(FIVE);
-    EXPECT_EQ(shop->Record(), ShopSave{});
-    EXPECT_EQ(shop->CurrentSkin(), "");
-    EXPECT_TRUE(Logs(capture, "warning").empty());
+    EXPECT_EQ(shop->Record().owned, std::vector<std::string>{"Default"});
+    EXPECT_EQ(shop->CurrentSkin(), "Default");
+    EXPECT_FALSE(shop->HasNew());
+    auto warnings = Logs(capture, "warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("shop_save.unreadable"), std::string::npos) << warnings[0];
+    EXPECT_EQ(store.GetString("shop_save.unreadable"), "[\"Default\"]");
     Frame();
     EXPECT_EQ(store.GetString("shop_save"), "[\"Default\"]");
     shop->Unlock("A", true);
     EXPECT_EQ(store.GetString("shop_save"),
-              R"({"owned":["A"],"newUnlocks":[],"rvLocks":[],"currentSkin":"A"})");
+              R"({"owned":["Default","A"],"newUnlocks":[],"rvLocks":[],"currentSkin":"A"})");
+    EXPECT_EQ(store.GetString("shop_save.unreadable"), "[\"Default\"]");
 }
 
 TEST_F(ShopManagerTest, APartlyDamagedRecordKeepsWhatItCan)
@@ -200,9 +206,23 @@ TEST_F(ShopManagerTest, APartlyDamagedRecordKeepsWhatItCan)
     EXPECT_TRUE(shop->Record().rvLocks.empty());
     EXPECT_EQ(shop->CurrentSkin(), "B");
     auto warnings = Logs(capture, "warning");
-    ASSERT_EQ(warnings.size(), 2u);
-    for (const std::string& w : warnings)
-        EXPECT_NE(w.find("shop_save: field"), std::string::npos) << w;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("field \"owned\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("field \"newUnlocks\""), std::string::npos) << warnings[0];
+}
+
+TEST_F(ShopManagerTest, ADamagedSkinIdCostsOnlyThatEntryAndTheBuiltInSkinStaysOwned)
+{
+    store.SetString("shop_save", "{\"owned\":[\"A\",\"\xff\x1b[2J\",\"C\"],\"newUnlocks\":[\"C\"],"
+                                 "\"rvLocks\":[],\"currentSkin\":\"B\xc3\"}");
+    TraceCapture capture;
+    ShopManager* shop = StartWith(FIVE);
+    EXPECT_EQ(shop->Record().owned, (std::vector<std::string>{"Default", "A", "C"}));
+    EXPECT_EQ(shop->Record().newUnlocks, std::vector<std::string>{"C"});
+    EXPECT_EQ(shop->CurrentSkin(), "Default");
+    for (const auto& e : capture.OfKind("log"))
+        for (char c : e.value("msg", ""))
+            EXPECT_FALSE((unsigned char)c < 0x20 || (unsigned char)c == 0xff) << e.dump();
 }
 
 TEST_F(ShopManagerTest, SkinResourcesAreLookedUpOnlyForPlainIds)

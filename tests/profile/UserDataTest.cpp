@@ -4,6 +4,7 @@
 #include "profile/UserData.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -128,12 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UserData, TextThatIsNotARecordGivesNothing)
 {
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    const std::string deepInside = R"({"coins":5,"x":)" + std::string(3000, '{') + "}";
     for (const std::string& text :
          {std::string(""), std::string("not json"), std::string("[1,2]"), std::string("\"user\""),
-          std::string("42"), std::string("null"), std::string(R"({"coins":5)"),
-          std::string("{\"currentSkin\":\"\xff\"}"), std::string("{\"coins\":5}\0garbage", 20), deep,
-          deepInside, std::string(2 << 20, ' ')})
+          std::string("42"), std::string("null"), std::string("{\"currentSkin\":\"\xff\"}"),
+          std::string("{\"coins\":\"\x01\xff\"}"), std::string(R"({"coins":)"), deep,
+          std::string(2 << 20, ' '), std::string("{\"coins\"") + std::string(5 << 20, ' ') + ":5}"})
     {
         std::string error;
         EXPECT_FALSE(UserData::Read(text, nullptr, &error)) << text.substr(0, 40);
@@ -168,4 +168,59 @@ TEST(UserData, ReadsAFloatWrittenAsItsExactDouble)
     auto d = UserData::Read(R"({"skinProgress":0.1666666716337204})");
     ASSERT_TRUE(d);
     EXPECT_EQ(Bits(d->skinProgress), Bits(1.0f / 6.0f));
+}
+
+// A damaged record keeps every field that reads on its own; the issue that started this: one bad
+// byte inside an unused skin id must not cost 98,765 gems and level 42.
+TEST(UserData, ADamagedRecordKeepsEveryFieldThatReadsCleanly)
+{
+    UserData rich;
+    rich.coins = 98765;
+    rich.level = 42;
+    rich.keyAmount = 2;
+    rich.skinProgress = 0.5f;
+    rich.ownedSkins = {"Frog", "Cat"};
+    const std::string good = rich.Write();
+    auto replace = [&good](const std::string& what, const std::string& with)
+    {
+        std::string t = good;
+        t.replace(t.find(what), what.size(), with);
+        return t;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::function<void(UserData&)> expect; // applied to `rich` to give the expected record
+    };
+    const std::vector<Case> cases = {
+        {"BadUtf8InAnUnusedSkinId", replace("\"Frog\"", "\"Fr\xffog\""),
+         [](UserData& d) { d.ownedSkins = {"Cat"}; }},
+        {"BadUtf8InTheCurrentSkin", replace("\"Default\"", "\"De\xc3\x28\""),
+         [](UserData& d) { d.currentSkin = "Default"; }},
+        {"AFlippedQuote", replace("\"keyAmount\":2", "\"keyAmount':2"), [](UserData& d) { d.keyAmount = 0; }},
+        {"CutOffAtTheEnd", good.substr(0, good.find("\"unlockSkinIndex\"") + 10),
+         [](UserData& d) { d.keyAmount = 0; }},
+        {"NulInsideAString", replace("Cat", std::string("C\0t", 3)),
+         [](UserData& d) { d.ownedSkins = {"Frog"}; }},
+        {"GarbageAfterTheEnd", good + std::string("\0\xfe", 2), [](UserData&) {}},
+        {"ADamagedNumber", replace("98765", "98#65"), [](UserData& d) { d.coins = 0; }},
+        {"ADeepValueBeside",
+         replace("\"vip\":false",
+                 "\"x\":" + std::string(3000, '[') + std::string(3000, ']') + ",\"vip\":false"),
+         [](UserData&) {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UserData expected = rich;
+        c.expect(expected);
+        std::vector<std::string> problems;
+        std::string error;
+        std::optional<UserData> read = UserData::Read(c.text, &problems, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(*read, expected);
+        EXPECT_FALSE(problems.empty()) << "a damaged record reads as damaged";
+        EXPECT_FALSE(error.empty());
+    }
 }

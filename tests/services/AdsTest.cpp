@@ -14,6 +14,7 @@
 #include "tests/services/ServicesFixture.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 
@@ -338,3 +339,39 @@ TEST_F(AdsTest, MissingOrBadAssetMeansTestSettings)
     world.MakeCurrent();
 }
 } // namespace
+
+TEST_F(AdsTest, AnUnansweredRewardedAdvertTimesOutAsAFailureAndTimeResumes)
+{
+    for (AdAnswerMode mode : {AdAnswerMode::Silent, AdAnswerMode::Reward})
+    {
+        DesktopHostOptions options;
+        options.answers = mode;
+        Start(options);
+        AdEmpty* facade = MakeFacade();
+        facade->rewardAnswerTimeout = 2.0f;
+        facade->Btn_Yes(); // the dialog's advert stops game time until the answer
+        EXPECT_EQ(world.time.timeScale, 0.0f);
+        EXPECT_TRUE(facade->AwaitingAnswer());
+        Frames(60);
+        if (mode == AdAnswerMode::Silent)
+        {
+            EXPECT_EQ(world.time.timeScale, 0.0f) << "one second in, still waiting";
+            Frames(70);
+        }
+        EXPECT_EQ(world.time.timeScale, 1.0f);
+        EXPECT_FALSE(facade->AwaitingAnswer());
+        size_t timeouts = 0;
+        for (const auto& line : LogLines())
+            timeouts += line.find("no answer from the host") != std::string::npos;
+        EXPECT_EQ(timeouts, mode == AdAnswerMode::Silent ? 1u : 0u);
+        // A rewarded advert through the policy times out the same way and grants nothing.
+        int granted = 0;
+        Ads::Instance()->ShowRewardedAd([&](bool) { ++granted; }, "");
+        Frames(130);
+        EXPECT_FALSE(facade->AwaitingAnswer());
+        EXPECT_EQ(granted, mode == AdAnswerMode::Reward ? 1 : 0);
+        world.Destroy(AdEmpty::Instance->Object());
+        Frames(1);
+        trace.Clear();
+    }
+}

@@ -8,6 +8,7 @@
 #include "tests/services/ServicesFixture.h"
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>

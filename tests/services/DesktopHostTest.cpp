@@ -10,6 +10,7 @@
 #include "tests/services/ServicesFixture.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 
