@@ -400,8 +400,9 @@ float Bot::PlanLane(const std::vector<Mark>& marks, float lane, float halfWidth,
     for (const Mark& m : marks)
     {
         if (m.farAhead < 0.0f || m.nearAhead > lookahead) continue;
-        // Harm also claims the slices beside it: the blob crosses a slice while it moves sideways.
-        const float pad = m.weight < 0.0f ? 0.5f * PLAN_SLICE : 0.0f;
+        // Harm also claims a slice on each side: the blob crosses a slice while it moves sideways,
+        // and a plan that leaves its dodge to the last slice is late by the time the keys act.
+        const float pad = m.weight < 0.0f ? PLAN_SLICE : 0.0f;
         const int s0 = std::max(0, static_cast<int>(std::floor((m.nearAhead - pad) / PLAN_SLICE)));
         const int s1 = std::min(slices - 1, static_cast<int>(std::floor((m.farAhead + pad) / PLAN_SLICE)));
         for (int l = 0; l < PLAN_LANES; ++l)

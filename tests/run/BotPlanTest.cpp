@@ -69,6 +69,23 @@ TEST(BotPlanTest, ThePlanGoesRoundHarmTowardsPrizesAndThroughTheWeakestSlot)
         EXPECT_GE(lane, c.lo);
         EXPECT_LE(lane, c.hi);
     }
+    // A row of finish gates, shrinking and growing by turns: beside the shrinking one a slice
+    // before it is reached.
+    std::vector<Mark> gates = {{5.6f, 6.0f, 0, 1, -4, false},
+                               {11.6f, 12, 0, 1, 3, false},
+                               {17.6f, 18, 0, 1, -4, false},
+                               {23.6f, 24, 0, 1, 3, false}};
+    float at = 0.83f;
+    for (int i = 0; i < 4; ++i)
+    {
+        at = Bot::PlanLane(gates, at, 0.55f, 0.8f, 28.0f);
+        for (Mark& m : gates)
+        {
+            m.nearAhead -= 1.0f;
+            m.farAhead -= 1.0f;
+        }
+    }
+    EXPECT_GT(std::abs(at), 1.0f + 0.55f);
     // Beside the pillar, not through it, at the moment it is passed; beyond the wall's end when
     // the wall is passed.
     EXPECT_GT(std::abs(Follow({Harm(6, 0)}, 0.0f, 6)), 0.45f + 0.74f);

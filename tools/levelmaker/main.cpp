@@ -66,8 +66,8 @@ struct Design
 
 // Levels whose first seed made an unfair road in the playtest: the seed used instead.
 const std::map<int, uint64_t> SEED_OVERRIDES = {
-    {32, 102}, {39, 101}, {43, 102}, {44, 101}, {45, 103},
-    {52, 101}, {53, 101}, {56, 101}, {57, 101}, {58, 101},
+    {32, 102}, {39, 101}, {43, 102}, {44, 101}, {45, 103}, {50, 101},
+    {52, 101}, {53, 101}, {56, 101}, {57, 101}, {58, 102},
 };
 
 Section Road(const std::string& shape, std::vector<Placement> hand, float speed = 10.0f)
