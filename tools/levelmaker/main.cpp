@@ -1,6 +1,6 @@
 // levelmaker: writes the level catalogue, assets/Levels/Level1.json .. Level60.json.
 //
-//   levelmaker [--assets DIR] [--only K [--seed S]]
+//   levelmaker [--assets DIR] [--out DIR] [--only K [--seed S]]
 //
 // The first twelve levels are laid out by hand: each brings in one new kind of element where it
 // is easy to read (a straight stretch with nothing else around). From level 13 on every road is
@@ -337,6 +337,8 @@ int main(int argc, char** argv)
     std::string assets;
     int only = 0;
     app.add_option("--assets", assets, "assets folder (default: the source tree's)");
+    std::string outDir;
+    app.add_option("--out", outDir, "write the level files into this folder instead of the assets' Levels/");
     app.add_option("--only", only, "write only level K")->check(CLI::Range(1, LEVELS));
     uint64_t trySeed = 0;
     app.add_option("--seed", trySeed, "with --only: try this generator seed instead of the catalogue's");
@@ -385,7 +387,8 @@ int main(int argc, char** argv)
             uint64_t seed = over != SEED_OVERRIDES.end() ? over->second : static_cast<uint64_t>(k);
             if (only && trySeed) seed = trySeed;
             json level = Build(world, *base, k, d, seed);
-            fs::path file = root / "Levels" / ("Level" + std::to_string(k) + ".json");
+            fs::path file = (outDir.empty() ? root / "Levels" : fs::path(outDir)) /
+                            ("Level" + std::to_string(k) + ".json");
             std::ofstream(file) << level.dump(1) << "\n";
             std::cout << "levelmaker: wrote " << file.string() << " (" << d.sections.size()
                       << " sections, theme " << EnvironmentThemeName(d.theme)
