@@ -337,7 +337,10 @@ TEST_F(GeneratorTest, GeneratedLevelsFollowTheLayoutRules)
         EXPECT_GE(colours, 2);
         EXPECT_LE(colours, 5);
         // Strength groups alone may overrun a short road; filling never does.
-        if (HasFill(plan)) EXPECT_LE(filledEnd, plan.roadLength);
+        if (HasFill(plan))
+        {
+            EXPECT_LE(filledEnd, plan.roadLength);
+        }
         EXPECT_FLOAT_EQ(plan.entries.back().position, plan.roadLength - 0.1f);
         EXPECT_EQ(plan.entries.back().path, "Gen/Kicker");
         world.DestroyImmediate(level->Object());
@@ -408,7 +411,10 @@ TEST_F(GeneratorTest, FillingThatWouldPassTheRoadEndIsDroppedAndStops)
             d += ElementAnalysis::GetElementLength(
                      *road->GetChild(static_cast<int>(k))->Owner()->GetComponent<Element>()) +
                  gen->ELEMENT_DISTANCE;
-        if (HasFill(plan)) EXPECT_LE(d, plan.roadLength);
+        if (HasFill(plan))
+        {
+            EXPECT_LE(d, plan.roadLength);
+        }
         if (d < plan.roadLength - ElementAnalysis::FILL_END_MARGIN) ++dropped;
         world.DestroyImmediate(level->Object());
     }
