@@ -1,4 +1,5 @@
 #include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "app/Runners.h"
 #include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
@@ -92,6 +93,15 @@ int RunHeadless(const LaunchOptions& options)
     {
         std::cerr << "squishlane: cannot write the trace file " << sq::LogText::Clean(options.trace) << "\n";
         return 2;
+    }
+    if (!options.levelFile.empty())
+    {
+        std::string problem;
+        if (!CheckLevelFile(options.levelFile, problem))
+        {
+            std::cerr << "squishlane: " << sq::LogText::Clean(problem) << "\n";
+            return 1;
+        }
     }
     GameSession session(options);
     std::string error;

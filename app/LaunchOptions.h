@@ -22,6 +22,8 @@ struct LaunchOptions
     long frames = 0; // 0: until the run ends (with a safety cap)
     std::string script;
     std::string trace;
+    std::string levelFile;    // a level file from outside the assets (--level-file)
+    bool memoryStore = false; // keep the settings store in memory (the playtest's fresh profiles)
     bool log = false;
     std::string restoreFile; // restore: the kept copy of a record
     std::string out;         // shot: the PNG file

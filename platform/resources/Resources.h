@@ -37,6 +37,9 @@ public:
     // A template by path, loaded and cached on first use; null after an error (logged once).
     const Template* LoadTemplate(World& world, const std::string& path);
     const Template* LoadScene(World& world, const std::string& name);
+    // A template from a file outside the assets (a level written by a tool); the templates it
+    // names still come from the assets. Null with a one-line `error` naming the file; cached.
+    const Template* LoadTemplateAt(World& world, const std::filesystem::path& file, std::string& error);
 
     // A data asset of type T: T::Read(const nlohmann::json&, T&, std::string& error) -> bool.
     // Null when missing or bad (logged); cached either way.
