@@ -13,6 +13,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
+#include "platform/store/MemorySettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
@@ -49,12 +50,15 @@ bool GameSession::Start(bool headless, std::string& error)
 {
     // The world first: the application's settings and backends below belong to it.
     m_world = std::make_unique<sq::World>();
+    // The game carries on past a fault in game code unless asked to stop on it.
+    m_world->SetStrict(m_options.strict);
     m_world->MakeCurrent();
     Application::SetHeadless(headless);
     Application::SetFallsBackToFirstLevel(!headless);
     Application::SetOption("ads", m_options.ads);
     Application::SetOption("bot", m_options.bot);
-    if (m_options.level) Application::SetOption("level", std::to_string(*m_options.level));
+    Application::SetOption("level", m_options.level ? std::to_string(*m_options.level) : "");
+    Application::SetOption("levelFile", m_options.levelFile);
     Log::KeepOn(m_options.log);
 
     std::filesystem::path dataDir =
@@ -69,7 +73,10 @@ bool GameSession::Start(bool headless, std::string& error)
     Application::SetDataDir(dataDir);
     Random::InitState(m_options.seed);
 
-    m_store = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
+    if (m_options.memoryStore)
+        m_store = std::make_unique<MemorySettingsStore>();
+    else
+        m_store = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
     Application::SetStore(m_store.get());
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());

@@ -1,4 +1,5 @@
 #include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "app/Runners.h"
 #include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
@@ -37,20 +38,10 @@ void PrintSummary(int run, long frames)
 }
 } // namespace
 
-int RunHeadless(const LaunchOptions& options)
+namespace
 {
-    if (!options.trace.empty() && !sq::Trace::Get().OpenFile(options.trace))
-    {
-        std::cerr << "squishlane: cannot write the trace file " << sq::LogText::Clean(options.trace) << "\n";
-        return 2;
-    }
-    GameSession session(options);
-    std::string error;
-    if (!session.Start(true, error))
-    {
-        std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
-        return 1;
-    }
+int PlayRuns(const LaunchOptions& options, GameSession& session)
+{
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
     Bot bot(options.bot);
     int status = 0;
@@ -91,6 +82,52 @@ int RunHeadless(const LaunchOptions& options)
             status = 1;
             break;
         }
+    }
+    return status;
+}
+} // namespace
+
+int RunHeadless(const LaunchOptions& options)
+{
+    if (!options.trace.empty() && !sq::Trace::Get().OpenFile(options.trace))
+    {
+        std::cerr << "squishlane: cannot write the trace file " << sq::LogText::Clean(options.trace) << "\n";
+        return 2;
+    }
+    if (!options.levelFile.empty())
+    {
+        std::string problem;
+        if (!CheckLevelFile(options.levelFile, problem))
+        {
+            std::cerr << "squishlane: " << sq::LogText::Clean(problem) << "\n";
+            return 1;
+        }
+    }
+    GameSession session(options);
+    std::string error;
+    if (!session.Start(true, error))
+    {
+        std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
+        return 1;
+    }
+    int status = 0;
+    try
+    {
+        status = PlayRuns(options, session);
+    }
+    catch (const std::exception& e)
+    {
+        // Only a strict run lets a fault in game code out of the frame.
+        std::cerr << "squishlane: stopped on an exception from game code (--strict): "
+                  << sq::LogText::Clean(e.what()) << "\n";
+        sq::Trace::Get().CloseFile();
+        return 1;
+    }
+    catch (...)
+    {
+        std::cerr << "squishlane: stopped on an exception from game code (--strict)\n";
+        sq::Trace::Get().CloseFile();
+        return 1;
     }
     session.Quit();
     sq::Trace::Get().CloseFile();

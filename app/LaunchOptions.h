@@ -22,11 +22,14 @@ struct LaunchOptions
     long frames = 0; // 0: until the run ends (with a safety cap)
     std::string script;
     std::string trace;
+    std::string levelFile;    // a level file from outside the assets (--level-file)
+    bool memoryStore = false; // keep the settings store in memory (the playtest's fresh profiles)
     bool log = false;
     std::string restoreFile; // restore: the kept copy of a record
     std::string out;         // shot: the PNG file
     long shotFrame = 150;    // shot: frames run before the picture (2.5 s: the run is under way)
     bool stats = false;      // play: print the frame-time split when the window closes
+    bool strict = false;     // an exception from game code ends the run instead of being logged
     bool msaaGiven = false;
     int msaa = 4;    // play and shot: samples per pixel where the driver offers them (0: off)
     int maxFps = 60; // play: frame-rate cap where vsync does not pace (0: none)

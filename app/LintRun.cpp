@@ -158,10 +158,15 @@ int RunLint(const std::vector<std::string>& paths)
         SceneObject* instance = tpl->Instantiate(world, &holder->transform);
         if (instance) LintInstance(*instance, file.string(), problems);
     }
+    // The levels as a whole: each builds, its growth comes before its strength blocks, the
+    // catalogue's layouts differ, and the generator's pools can make a level.
+    int levels = 0;
+    for (const std::string& p : LintLevels(inputs, levels))
+        problems.push_back(p);
     // Problems quote names and values from the files: one clean line each.
     for (const std::string& p : problems)
         std::cout << LogText::Clean(p) << "\n";
     if (!problems.empty()) return 1;
-    std::cout << "lint: " << checked << " templates, no problems\n";
+    std::cout << "lint: " << checked << " templates and " << levels << " levels, no problems\n";
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/LogText.h"
 #include "platform/input/InputState.h"
 #include "platform/render/gl/GlView.h"
@@ -65,6 +67,20 @@ int RunWindow(const LaunchOptions& options)
                   << "); running headless instead\n";
         return RunHeadless(options);
     }
+    LaunchOptions chosen = options;
+    if (!chosen.levelFile.empty())
+    {
+        std::string problem;
+        if (!CheckLevelFile(chosen.levelFile, problem))
+        {
+            // The player is told and gets the first catalogue level instead.
+            std::cerr << "squishlane: " << sq::LogText::Clean(problem)
+                      << "; playing catalogue level 1 instead\n";
+            sq::Log::Error(problem + "; playing catalogue level 1 instead");
+            chosen.levelFile.clear();
+            chosen.level = 1;
+        }
+    }
     sq::GlView view;
     // Multisampling costs a software driver more than half its frame rate: smooth edges only
     // where there is hardware, unless asked for.
@@ -75,7 +91,7 @@ int RunWindow(const LaunchOptions& options)
         std::cerr << "squishlane: " << error << "\n";
         return 1;
     }
-    GameSession session(options);
+    GameSession session(chosen);
     if (!session.Start(false, error))
     {
         std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";

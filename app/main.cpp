@@ -1,8 +1,11 @@
 // squishlane: the game in a window, the same game headless, and its tools.
 //
-//   squishlane [play] [--data-dir DIR] [--level N] [--size WxH] [--fullscreen]
-//   squishlane run --headless [--data-dir DIR] [--level N] [--seed S] [--bot NAME] [--ads reward|fail|silent]
-//                  [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//   squishlane [play] [--data-dir DIR] [--level N] [--level-file FILE] [--size WxH] [--fullscreen]
+//   squishlane run --headless [--data-dir DIR] [--level N] [--level-file FILE] [--seed S] [--bot NAME]
+//                  [--ads reward|fail|silent] [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
+//                  [--strict]
+//   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
+//   squishlane generate --difficulty D --seed S --out FILE
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
@@ -27,6 +30,16 @@ std::atomic<bool> g_quit{false};
 void OnQuitSignal(int)
 {
     g_quit = true;
+}
+
+bool ParseRange(const std::string& text, int& first, int& last)
+{
+    static const std::regex pattern("([0-9]{1,6})(-([0-9]{1,6}))?");
+    std::smatch m;
+    if (!std::regex_match(text, m, pattern)) return false;
+    first = std::stoi(m[1]);
+    last = m[3].matched ? std::stoi(m[3]) : first;
+    return first >= 1 && first <= last;
 }
 
 bool ParseSize(const std::string& text, LaunchOptions& o)
@@ -62,6 +75,7 @@ int main(int argc, char** argv)
     {
         cmd->add_option("--data-dir", o.dataDir, "user data directory");
         cmd->add_option("--level", level, "play catalogue level N")->check(CLI::Range(1, 100000));
+        cmd->add_option("--level-file", o.levelFile, "play the level in FILE (a generated level)");
     };
     addWorldOptions(&app);
     app.add_option("--size", size, "window size WxH");
@@ -84,7 +98,9 @@ int main(int argc, char** argv)
     addWorldOptions(run);
     run->add_flag("--headless", o.headless, "no window and no sound device");
     run->add_option("--seed", o.seed, "random seed");
-    run->add_option("--bot", o.bot, "who steers: none (the centre line) or steer (reads the road ahead)")
+    run->add_option("--bot", o.bot,
+                    "who steers: none (the centre line), steer (reads the road ahead), strong (plans through "
+                    "everything ahead), novice (plays like a new player)")
         ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
@@ -93,7 +109,28 @@ int main(int argc, char** argv)
     run->add_option("--script", o.script, "input script to replay");
     run->add_option("--trace", o.trace, "write the trace to FILE");
     run->add_flag("--log", o.log, "keep the debug log on");
+    run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
+
+    PlaytestOptions pt;
+    std::string levelRange;
+    std::string playtestBot;
+    CLI::App* playtest = app.add_subcommand("playtest", "play levels headless with bots and report");
+    playtest->add_option("--levels", levelRange, "levels A-B (default 1-60)");
+    playtest->add_option("--seeds", pt.seeds, "runs per level and bot, seeds 1..N")
+        ->check(CLI::Range(1, 1000));
+    playtest->add_option("--bot", playtestBot, "only this bot (default both)")
+        ->check(CLI::IsMember({"strong", "novice"}));
+    playtest->add_flag("--json", pt.json, "print one JSON document");
+    playtest->add_option("--report", pt.reportDir, "write playtest.json and playtest.png into DIR");
+
+    float difficulty = 0.5f;
+    uint64_t genSeed = 1;
+    std::string genOut;
+    CLI::App* generate = app.add_subcommand("generate", "write a generated level file");
+    generate->add_option("--difficulty", difficulty, "0 (easy) to 1 (hard)")->required();
+    generate->add_option("--seed", genSeed, "random seed")->required();
+    generate->add_option("--out", genOut, "level file to write")->required();
 
     CLI::App* shot =
         app.add_subcommand("shot", "render one frame of a headless run to a PNG, with no display");
@@ -108,7 +145,8 @@ int main(int argc, char** argv)
     shot->add_option("--out", o.out, "PNG file to write")->required();
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
-        "lint", "check level, pattern and element templates for values the game cannot use");
+        "lint", "check level, pattern and element templates for values the game cannot use, and the "
+                "level catalogue and generator of an assets folder");
     lint->add_option("paths", lintPaths, "files or folders (default: the packaged assets)");
 
     CLI::App* reset = app.add_subcommand("reset", "remove the player's progress from the data directory");
@@ -125,6 +163,10 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
         if (!size.empty() && !ParseSize(size, o))
             throw CLI::ValidationError("--size", "expected WxH, for example 1280x720");
+        if (!levelRange.empty() && !ParseRange(levelRange, pt.firstLevel, pt.lastLevel))
+            throw CLI::ValidationError("--levels", "expected A-B with 1 <= A <= B, for example 1-60");
+        if (level > 0 && !o.levelFile.empty())
+            throw CLI::ValidationError("--level-file", "give either --level or --level-file");
     }
     catch (const CLI::CallForHelp& e)
     {
@@ -148,7 +190,10 @@ int main(int argc, char** argv)
     o.botGiven = play->count("--bot") > 0;
     o.msaaGiven = play->count("--msaa") > 0;
 
+    if (!playtestBot.empty()) pt.bots = {playtestBot};
     InstallQuitSignals();
+    if (*playtest) return RunPlaytest(pt);
+    if (*generate) return RunGenerate(difficulty, genSeed, genOut);
     if (*run)
     {
         o.command = "run";

@@ -1,7 +1,10 @@
 #include "core/GameConst.h"
 
+#include "platform/json/StrictJson.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
+
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -34,31 +37,32 @@ bool GameConst::Read(const nlohmann::json& doc, GameConst& out, std::string& err
         error = "GameConst: expected an object";
         return false;
     }
-    if (auto it = doc.find("characterLayer"); it != doc.end())
+    if (const nlohmann::json* member = sq::StrictJson::Member(doc, "characterLayer"))
     {
-        if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31)
+        auto layer = sq::StrictJson::Layer(*member);
+        if (!layer)
         {
-            error = "GameConst: characterLayer: expected a layer number 0 to 31";
+            error = "GameConst: characterLayer: " + layer.Message();
             return false;
         }
-        out.characterLayer = it->get<int>();
+        out.characterLayer = layer.value;
     }
-    if (auto it = doc.find("elementLayer"); it != doc.end())
+    if (const nlohmann::json* member = sq::StrictJson::Member(doc, "elementLayer"))
     {
-        // A list of layer numbers.
-        if (!it->is_array())
+        if (!member->is_array())
         {
             error = "GameConst: elementLayer: expected an array of layer numbers";
             return false;
         }
-        for (const auto& l : *it)
+        for (const nlohmann::json& entry : *member)
         {
-            if (!l.is_number_integer() || l.get<int64_t>() < 0 || l.get<int64_t>() > 31)
+            auto layer = sq::StrictJson::Layer(entry);
+            if (!layer)
             {
-                error = "GameConst: elementLayer: expected layer numbers 0 to 31";
+                error = "GameConst: elementLayer: " + layer.Message();
                 return false;
             }
-            out.elementLayer.value |= 1u << l.get<int>();
+            out.elementLayer.value |= 1u << layer.value;
         }
     }
     return true;

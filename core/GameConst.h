@@ -2,7 +2,7 @@
 // The data asset "GameConst": the layer settings used by contact detection.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 struct LayerMask

@@ -58,7 +58,7 @@ public:
         }
         _stateKey = key;
         currentState = it->second.get();
-        sq::Trace::Get().Emit("state", sq::OrderedJson{{"to", m_keyName(key)}});
+        sq::Trace::Get().EmitText("state", {{"to", m_keyName(key)}});
         currentState->Enter(owner);
         sq::Log::Warning("Change state to: " + m_keyName(key));
     }

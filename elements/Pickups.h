@@ -3,10 +3,11 @@
 // first contact, so the other parts touching it in the same pass find nothing.
 
 #include "level/Element.h"
+#include "level/PatternCensus.h"
 #include "platform/render/Renderers.h"
 
 // Gives back the first missing part, or grows the blob by one step.
-class BlobElement : public sq::ComponentT<BlobElement, Element>
+class BlobElement : public sq::ComponentT<BlobElement, Element>, public IGrowthPickup
 {
 public:
     static constexpr const char* TYPE = "BlobElement";

@@ -4,6 +4,7 @@
 // numbered from the negative x side; w is the local x scale of the first slot's look.
 
 #include "level/Element.h"
+#include "level/PatternCensus.h"
 #include "platform/physics/TriggerVolume.h"
 
 // The slot under a world point: -1 outside [0, n) unless `clamp`, and -1 when there are no slots
@@ -60,7 +61,7 @@ public:
 };
 
 // Blocks of three strengths that only the body can push through, each push costing size.
-class MaterialObstacle : public sq::ComponentT<MaterialObstacle, Element>
+class MaterialObstacle : public sq::ComponentT<MaterialObstacle, Element>, public IStrengthBlock
 {
 public:
     static constexpr const char* TYPE = "MaterialObstacle";
@@ -76,5 +77,5 @@ public:
     void OnHit(IPlayerCollider& collider) override;
     void CheckAuthored(std::vector<AuthoredProblem>& out) const override;
     void LintAuthored(std::vector<AuthoredProblem>& out) const override;
-    int MinValue() const;
+    int MinValue() const override;
 };

@@ -6,6 +6,8 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 SQ_REGISTER_COMPONENT(WinTrigger)
 
 void WinTrigger::OnTriggerEnter(sq::TriggerVolume& other)

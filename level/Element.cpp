@@ -7,6 +7,8 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 
 void Element::Fields(FieldVisitor& v)

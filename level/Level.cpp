@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

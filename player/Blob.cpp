@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

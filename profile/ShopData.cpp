@@ -1,6 +1,7 @@
 #include "profile/ShopData.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <set>
 
 bool ShopData::IsSkinId(std::string_view id)

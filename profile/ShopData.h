@@ -2,7 +2,7 @@
 // The skin catalogue, the data asset "ShopData": { "skinList": ["Default", "Frog", ...] }.
 // Catalogue order is the order of the shop's items and of every skin choice.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -50,8 +50,11 @@ void Report(Gameplay& game, const char* outcome)
     if (Profile* p = Profile::Instance())
     {
         r.keys = p->KeyAmount();
+        r.keysCollected = r.keys - r.keysAtStart;
         r.coins = p->Coins();
     }
+    if (r.playStartSeconds >= 0.0)
+        r.seconds = static_cast<float>(game.world().time.time - r.playStartSeconds);
     r.finished = true;
 }
 } // namespace

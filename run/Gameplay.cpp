@@ -146,11 +146,32 @@ Transform* Gameplay::CharacterTransform()
 const Template* Gameplay::PickLevelTemplate()
 {
     Resources& res = world().resources();
+    // `--level-file FILE` plays a level file from outside the assets (a generated level).
+    std::string file = Application::Option("levelFile");
+    if (!file.empty())
+    {
+        std::string error;
+        const Template* tpl = res.LoadTemplateAt(world(), file, error);
+        if (!tpl) Log::Error(error);
+        RunReport::Current().levelSource = file;
+        return tpl;
+    }
     // `--level N` plays catalogue level N through the test-level slot.
     std::string forced = Application::Option("level");
-    if (!forced.empty()) return res.LoadTemplate(world(), "Levels/Level" + forced);
-    if (!levelTemplate.empty()) return res.LoadTemplate(world(), levelTemplate);
+    if (!forced.empty())
+    {
+        RunReport::Current().levelSource = "Levels/Level" + forced;
+        return res.LoadTemplate(world(), RunReport::Current().levelSource);
+    }
+    if (!levelTemplate.empty())
+    {
+        RunReport::Current().levelSource = levelTemplate;
+        return res.LoadTemplate(world(), levelTemplate);
+    }
     AssetManager* assets = AssetManager::Instance();
+    Profile* profile = Profile::Instance();
+    RunReport::Current().levelSource =
+        "Levels/Level" + std::to_string(AssetManager::CatalogueIndex(profile ? profile->Level() : 1));
     return assets ? assets->GetLevel() : nullptr;
 }
 
@@ -196,6 +217,7 @@ void Gameplay::Init()
     RunReport::Current().level = profile ? profile->Level() : 1;
     std::string forced = Application::Option("level");
     if (!forced.empty()) RunReport::Current().level = std::atoi(forced.c_str());
+    RunReport::Current().keysAtStart = profile ? profile->KeyAmount() : 0;
 
     m_levelReady = false;
     if (!BuildLevel())
@@ -210,6 +232,7 @@ void Gameplay::Init()
         return;
     }
     m_levelReady = true;
+    Log::Info("Playing " + RunReport::Current().levelSource);
     if (character) character->Init();
     LevelPart* first = level->CurrentPart();
     if (character && first && first->Length() > 0.0f)
@@ -238,6 +261,7 @@ void Gameplay::Play()
     if (SceneMaster* sm = SceneMaster::Instance()) sm->CloseScene(SceneID::Home);
     if (character) character->Play();
     SetProgressBarVisible(true);
+    RunReport::Current().playStartSeconds = world().time.time;
     ChangeState(GameState::Play);
 }
 

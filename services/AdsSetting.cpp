@@ -2,6 +2,8 @@
 
 #include "platform/json/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 
 bool AdsSetting::Read(const nlohmann::json& doc, AdsSetting& out, std::string& error)

@@ -2,7 +2,7 @@
 // The data asset "Adsseting": the ad-unit identifiers. A record built in code holds the ad
 // network's public test identifiers; it stands in when the asset is missing and for test countries.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,8 @@
 #include "platform/scene/PerWorld.h"
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sq
 {
 namespace

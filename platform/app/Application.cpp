@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {

@@ -3,6 +3,7 @@
 #include "platform/trace/Trace.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {

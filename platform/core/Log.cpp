@@ -3,6 +3,7 @@
 #include "platform/core/LogText.h"
 #include "platform/trace/Trace.h"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 

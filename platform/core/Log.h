@@ -2,7 +2,6 @@
 // The debug log: info, warning and error lines through spdlog. It can be switched off for the rest
 // of the process; the trace records every line either way.
 
-#include <fmt/format.h>
 #include <string>
 #include <string_view>
 

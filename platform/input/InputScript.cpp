@@ -1,6 +1,7 @@
 #include "platform/input/InputScript.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/StrictJson.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,31 +22,109 @@ struct TooDeep
 {
 };
 
-const char* const ACTION_FIELDS[] = {"pointer", "key", "click", "host"};
-
-// Error texts quote what the file said; a huge string must not become a huge log line.
 std::string Quote(const std::string& s)
 {
-    constexpr std::size_t MAX_SHOWN = 40;
-    std::string shown = s.size() > MAX_SHOWN ? s.substr(0, MAX_SHOWN) + "..." : s;
-    return "\"" + shown + "\"";
+    return StrictJson::Quote(s);
 }
 
 std::string Describe(const Json& v)
 {
-    if (v.is_string()) return "the string " + Quote(v.get<std::string>());
-    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-    if (v.is_null()) return "null";
-    if (v.is_number()) return "the number " + v.dump();
-    return v.is_array() ? "an array" : "an object";
+    return StrictJson::Describe(v);
 }
 
-bool IsAllowed(const std::string& action, const std::string& field)
+template <typename T> std::string FieldProblem(std::string_view field, const StrictJson::Result<T>& r)
 {
-    if (field == "f" || field == action) return true;
-    if (action == "pointer") return field == "x" || field == "y";
-    if (action == "key") return field == "state";
-    if (action == "host") return field == "arg";
+    return fmt::format("field \"{}\": {}", field, r.Message());
+}
+
+using Parser = std::string (*)(const Json& entry, const Json& value, ScriptAction& out);
+
+// "x" and "y", normalised 0..1; a pointer up may leave both out and stay where it was.
+std::string ParsePointer(const Json& entry, const Json& value, ScriptAction& out)
+{
+    static constexpr ScriptAction::Kind KINDS[] = {
+        ScriptAction::Kind::PointerDown, ScriptAction::Kind::PointerMove, ScriptAction::Kind::PointerUp};
+    auto which = StrictJson::Choice(value, {"down", "move", "up"});
+    if (!which) return FieldProblem("pointer", which);
+    out.kind = KINDS[which.value];
+    const Json* coords[2] = {StrictJson::Member(entry, "x"), StrictJson::Member(entry, "y")};
+    if (out.kind == ScriptAction::Kind::PointerUp && !coords[0] && !coords[1])
+    {
+        out.hasPosition = false;
+        return {};
+    }
+    float xy[2] = {0.0f, 0.0f};
+    const char* names[2] = {"x", "y"};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!coords[i]) return fmt::format("field \"{}\": missing (normalised 0..1)", names[i]);
+        auto d = StrictJson::Number(*coords[i], 0.0, 1.0);
+        if (!d) return FieldProblem(names[i], d);
+        xy[i] = static_cast<float>(d.value);
+    }
+    out.position = {xy[0], xy[1]};
+    out.hasPosition = true;
+    return {};
+}
+
+std::string ParseKey(const Json& entry, const Json& value, ScriptAction& out)
+{
+    static constexpr Key KEYS[] = {Key::Left, Key::Right, Key::Space};
+    static constexpr ScriptAction::Kind STATES[] = {ScriptAction::Kind::KeyDown, ScriptAction::Kind::KeyUp};
+    auto key = StrictJson::Choice(value, {"left", "right", "space"});
+    if (!key) return FieldProblem("key", key);
+    out.key = KEYS[key.value];
+    const Json* state = StrictJson::Member(entry, "state");
+    if (!state) return "field \"state\": missing (\"down\" or \"up\")";
+    auto s = StrictJson::Choice(*state, {"down", "up"});
+    if (!s) return FieldProblem("state", s);
+    out.kind = STATES[s.value];
+    return {};
+}
+
+std::string ParseClick(const Json&, const Json& value, ScriptAction& out)
+{
+    auto name = StrictJson::String(value, false);
+    if (!name) return FieldProblem("click", name);
+    out.kind = ScriptAction::Kind::Click;
+    out.name = name.value;
+    return {};
+}
+
+std::string ParseHost(const Json& entry, const Json& value, ScriptAction& out)
+{
+    auto method = StrictJson::String(value, false);
+    if (!method) return FieldProblem("host", method);
+    out.kind = ScriptAction::Kind::Host;
+    out.name = method.value;
+    if (const Json* arg = StrictJson::Member(entry, "arg"))
+    {
+        auto text = StrictJson::String(*arg);
+        if (!text) return FieldProblem("arg", text);
+        out.arg = text.value;
+    }
+    return {};
+}
+
+// One entry per action: the field that names it, the other fields it may carry, its parser.
+struct ActionForm
+{
+    const char* name;
+    const char* extraFields[2]; // unused slots are null
+    Parser parse;
+};
+const ActionForm ACTIONS[] = {
+    {"pointer", {"x", "y"}, ParsePointer},
+    {"key", {"state", nullptr}, ParseKey},
+    {"click", {nullptr, nullptr}, ParseClick},
+    {"host", {"arg", nullptr}, ParseHost},
+};
+
+bool IsAllowed(const ActionForm& action, const std::string& field)
+{
+    if (field == "f" || field == action.name) return true;
+    for (const char* extra : action.extraFields)
+        if (extra && field == extra) return true;
     return false;
 }
 
@@ -54,24 +133,20 @@ std::string ParseAction(const Json& entry, ScriptAction& out)
 {
     if (!entry.is_object()) return "must be an object, got " + Describe(entry);
 
-    auto f = entry.find("f");
-    if (f == entry.end()) return "field \"f\": missing (the frame number)";
-    if (!f->is_number_integer()) return "field \"f\": must be an integer frame number, got " + Describe(*f);
-    if (f->is_number_unsigned()
-            ? f->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<long>::max())
-            : f->get<std::int64_t>() < 0)
-        return "field \"f\": must be between 0 and " + std::to_string(std::numeric_limits<long>::max()) +
-               ", got " + f->dump();
-    out.frame = f->is_number_unsigned() ? static_cast<long>(f->get<std::uint64_t>())
-                                        : static_cast<long>(f->get<std::int64_t>());
+    const Json* f = StrictJson::Member(entry, "f");
+    if (!f) return "field \"f\": missing (the frame number)";
+    auto frame = StrictJson::Int(*f, 0, std::numeric_limits<long>::max());
+    if (!frame) return FieldProblem("f", frame);
+    out.frame = static_cast<long>(frame.value);
 
-    const char* action = nullptr;
-    for (const char* name : ACTION_FIELDS)
+    const ActionForm* action = nullptr;
+    for (const ActionForm& form : ACTIONS)
     {
-        if (!entry.contains(name)) continue;
+        if (!entry.contains(form.name)) continue;
         if (action)
-            return fmt::format("field \"{}\": cannot be combined with \"{}\" in one entry", name, action);
-        action = name;
+            return fmt::format("field \"{}\": cannot be combined with \"{}\" in one entry", form.name,
+                               action->name);
+        action = &form;
     }
     if (!action)
     {
@@ -82,89 +157,10 @@ std::string ParseAction(const Json& entry, ScriptAction& out)
                     it.key());
         return "no action (expected one of the fields \"pointer\", \"key\", \"click\", \"host\")";
     }
-
-    const std::string kind = action;
     for (auto it = entry.begin(); it != entry.end(); ++it)
-        if (!IsAllowed(kind, it.key()))
-            return fmt::format("field \"{}\": unknown in a \"{}\" action", it.key(), kind);
-
-    const Json& value = entry.at(kind);
-    if (!value.is_string())
-        return fmt::format("field \"{}\": must be a string, got {}", kind, Describe(value));
-    const std::string text = value.get<std::string>();
-
-    if (kind == "pointer")
-    {
-        if (text == "down")
-            out.kind = ScriptAction::Kind::PointerDown;
-        else if (text == "move")
-            out.kind = ScriptAction::Kind::PointerMove;
-        else if (text == "up")
-            out.kind = ScriptAction::Kind::PointerUp;
-        else
-            return "field \"pointer\": unknown value " + Quote(text) +
-                   " (expected \"down\", \"move\" or \"up\")";
-        bool hasX = entry.contains("x"), hasY = entry.contains("y");
-        if (out.kind == ScriptAction::Kind::PointerUp && !hasX && !hasY)
-        {
-            out.hasPosition = false;
-            return {};
-        }
-        float coords[2] = {0.0f, 0.0f};
-        const char* names[2] = {"x", "y"};
-        for (int i = 0; i < 2; ++i)
-        {
-            auto c = entry.find(names[i]);
-            if (c == entry.end()) return fmt::format("field \"{}\": missing (normalised 0..1)", names[i]);
-            if (!c->is_number())
-                return fmt::format("field \"{}\": must be a number, got {}", names[i], Describe(*c));
-            double d = c->get<double>();
-            if (!(d >= 0.0 && d <= 1.0))
-                return fmt::format("field \"{}\": must be between 0 and 1, got {}", names[i], c->dump());
-            coords[i] = static_cast<float>(d);
-        }
-        out.position = {coords[0], coords[1]};
-        out.hasPosition = true;
-        return {};
-    }
-    if (kind == "key")
-    {
-        if (text == "left")
-            out.key = Key::Left;
-        else if (text == "right")
-            out.key = Key::Right;
-        else if (text == "space")
-            out.key = Key::Space;
-        else
-            return "field \"key\": unknown key " + Quote(text) +
-                   " (expected \"left\", \"right\" or \"space\")";
-        auto state = entry.find("state");
-        if (state == entry.end()) return "field \"state\": missing (\"down\" or \"up\")";
-        if (!state->is_string()) return "field \"state\": must be a string, got " + Describe(*state);
-        const std::string s = state->get<std::string>();
-        if (s == "down")
-            out.kind = ScriptAction::Kind::KeyDown;
-        else if (s == "up")
-            out.kind = ScriptAction::Kind::KeyUp;
-        else
-            return "field \"state\": unknown value " + Quote(s) + " (expected \"down\" or \"up\")";
-        return {};
-    }
-    if (text.empty()) return fmt::format("field \"{}\": must not be empty", kind);
-    out.name = text;
-    if (kind == "click")
-    {
-        out.kind = ScriptAction::Kind::Click;
-        return {};
-    }
-    out.kind = ScriptAction::Kind::Host;
-    auto arg = entry.find("arg");
-    if (arg != entry.end())
-    {
-        if (!arg->is_string()) return "field \"arg\": must be a string, got " + Describe(*arg);
-        out.arg = arg->get<std::string>();
-    }
-    return {};
+        if (!IsAllowed(*action, it.key()))
+            return fmt::format("field \"{}\": unknown in a \"{}\" action", it.key(), action->name);
+    return action->parse(entry, entry.at(action->name), out);
 }
 } // namespace
 

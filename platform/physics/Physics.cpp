@@ -122,7 +122,8 @@ void Physics::Report(TriggerVolume* a, TriggerVolume* b)
         for (size_t i = 0; i < comps.size(); ++i)
         {
             Component* c = comps[i].get();
-            if (c->IsActiveAndEnabled() && other) c->OnTriggerEnter(*other);
+            if (c->IsActiveAndEnabled() && other)
+                o->world().Guarded(c, EngineCall::OnTriggerEnter, [c, &other] { c->OnTriggerEnter(*other); });
             if (!self || !other) return;
         }
     };

@@ -5,7 +5,7 @@
 #include "platform/math/Math.h"
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace sq

@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 
+#include <fmt/format.h>
+
 namespace sq
 {
 void Mesh::SetSubMeshCount(int count)

@@ -9,6 +9,7 @@
 #include "platform/trace/Trace.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 
@@ -156,6 +157,78 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
     const Template* raw = tpl.get();
     m_templates[path] = std::move(tpl);
     return raw;
+}
+
+const Template* Resources::LoadTemplateAt(World& world, const fs::path& file, std::string& error)
+{
+    std::error_code ec;
+    fs::path full = fs::absolute(file, ec);
+    const std::string key = "file:" + full.string();
+    if (auto it = m_templates.find(key); it != m_templates.end()) return it->second.get();
+    if (!fs::is_regular_file(full, ec))
+    {
+        error = file.string() + ": no such file";
+        return nullptr;
+    }
+    auto size = fs::file_size(full, ec);
+    if (ec || size > MAX_RESOURCE_BYTES)
+    {
+        error = file.string() + ": too large to load";
+        return nullptr;
+    }
+    std::ifstream in(full, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    bool tooDeep = false;
+    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
+    {
+        if ((ev == nlohmann::json::parse_event_t::object_start ||
+             ev == nlohmann::json::parse_event_t::array_start) &&
+            d > MAX_RESOURCE_DEPTH)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json doc;
+    try
+    {
+        doc = nlohmann::json::parse(ss.str(), cb, true, false);
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        error = file.string() + ": invalid JSON: " + e.what();
+        return nullptr;
+    }
+    if (tooDeep)
+    {
+        error = file.string() + ": nested too deeply";
+        return nullptr;
+    }
+    if (!doc.is_object())
+    {
+        error = file.string() + ": not a template (the document is not an object)";
+        return nullptr;
+    }
+    auto tpl = TemplateLoader::Load(world, key, file.string(), doc, false, error);
+    if (!tpl) return nullptr;
+    const Template* raw = tpl.get();
+    m_templates[key] = std::move(tpl);
+    return raw;
+}
+
+const void* Resources::LoadAssetOf(std::type_index type, const std::string& path, AssetReader read)
+{
+    auto key = std::make_pair(type, path);
+    auto it = m_assets.find(key);
+    if (it != m_assets.end()) return it->second.get();
+    std::shared_ptr<void> value;
+    if (auto doc = LoadJson(path))
+    {
+        std::string error;
+        value = read(*doc, error);
+        if (!value) ReportError(path, error);
+    }
+    m_assets[key] = value;
+    return value.get();
 }
 
 void Resources::ClearCache()

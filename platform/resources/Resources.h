@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -37,32 +37,30 @@ public:
     // A template by path, loaded and cached on first use; null after an error (logged once).
     const Template* LoadTemplate(World& world, const std::string& path);
     const Template* LoadScene(World& world, const std::string& name);
+    // A template from a file outside the assets (a level written by a tool); the templates it
+    // names still come from the assets. Null with a one-line `error` naming the file; cached.
+    const Template* LoadTemplateAt(World& world, const std::filesystem::path& file, std::string& error);
 
     // A data asset of type T: T::Read(const nlohmann::json&, T&, std::string& error) -> bool.
     // Null when missing or bad (logged); cached either way.
     template <class T> const T* LoadAsset(const std::string& path)
     {
-        auto key = std::make_pair(std::type_index(typeid(T)), path);
-        auto it = m_assets.find(key);
-        if (it != m_assets.end()) return static_cast<const T*>(it->second.get());
-        std::shared_ptr<void> value;
-        if (auto doc = LoadJson(path))
+        // The reader is built here, where T is known; the JSON itself is only touched in the .cpp.
+        AssetReader read = [](const nlohmann::json& doc, std::string& error) -> std::shared_ptr<void>
         {
             auto asset = std::make_shared<T>();
-            std::string error;
-            if (T::Read(*doc, *asset, error))
-                value = asset;
-            else
-                ReportError(path, error);
-        }
-        m_assets[key] = value;
-        return static_cast<const T*>(value.get());
+            if (!T::Read(doc, *asset, error)) return nullptr;
+            return asset;
+        };
+        return static_cast<const T*>(LoadAssetOf(std::type_index(typeid(T)), path, read));
     }
     // Parsed JSON of a resource, with a size cap and a nesting cap; errors are logged.
     std::optional<nlohmann::json> LoadJson(const std::string& path);
     void ClearCache();
 
 private:
+    using AssetReader = std::shared_ptr<void> (*)(const nlohmann::json& doc, std::string& error);
+    const void* LoadAssetOf(std::type_index type, const std::string& path, AssetReader read);
     const Template* LoadTemplateFile(World& world, const std::string& path, bool sceneFile);
     void ReportError(const std::string& path, const std::string& error);
 

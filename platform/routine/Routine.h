@@ -8,6 +8,7 @@
 // A routine dies with its owner's object (deactivation or destruction) or when stopped.
 
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -58,6 +59,7 @@ public:
         double until = 0.0; // game or real time at which the wait ends
         PendingRequest request;
         bool finished = false;
+        std::exception_ptr error; // what the routine threw, if it did
 
         Routine get_return_object()
         {

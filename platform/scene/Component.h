@@ -108,6 +108,7 @@ private:
     uint8_t m_calls = 0;
     int m_slot[3] = {-1, -1, -1}; // index in the world's call lists
     int m_startSlot = -1;         // index in the world's pending-Start list
+    uint16_t m_faultsLogged = 0;  // one bit per EngineCall that threw and was logged
 };
 
 // CRTP helper: fills in TypeName and Clone. Declare components as

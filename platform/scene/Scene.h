@@ -19,6 +19,7 @@ public:
 
 private:
     friend class World;
+    friend class SceneLoader;
     friend class SceneObject;
     std::string m_name;
     std::vector<SceneObject*> m_roots;

@@ -24,7 +24,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c)
     if (m_activeInHierarchy && !m_pendingDestroy)
     {
         raw->m_awoken = true;
-        raw->Awake();
+        m_world->Guarded(raw, EngineCall::Awake, [raw] { raw->Awake(); });
         if (raw->m_enabled && m_activeInHierarchy && !raw->m_live && !raw->m_destroyed)
             m_world->ComponentBecameLive(raw);
     }
@@ -54,7 +54,7 @@ void SceneObject::RefreshActive(bool parentActive)
             if (!c->m_awoken)
             {
                 c->m_awoken = true;
-                c->Awake();
+                m_world->Guarded(c, EngineCall::Awake, [c] { c->Awake(); });
             }
             if (!m_activeInHierarchy) return; // Awake deactivated us; the nested refresh did the rest
             if (c->m_enabled && !c->m_live) m_world->ComponentBecameLive(c);

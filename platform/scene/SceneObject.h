@@ -120,5 +120,6 @@ private:
     bool m_pendingDestroy = false;
     bool m_dontDestroyOnLoad = false;
     int m_worldIndex = -1;
+    uint16_t m_faultsLogged = 0; // tween faults logged, one bit per EngineCall
 };
 } // namespace sq

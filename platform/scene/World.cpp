@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/resources/Resources.h"
+#include "platform/routine/RoutineScheduler.h"
+#include "platform/scene/SceneLoader.h"
 #include "platform/trace/Trace.h"
 #include "platform/tween/Tweens.h"
 
@@ -16,8 +18,83 @@ namespace
 {
 // The process's only record of worlds: which one game code reaches, and how many are alive.
 World* g_current = nullptr;
+
+// Makes a world current for a scope and puts the previous one back, also when a strict world
+// rethrows out of the scope.
+class CurrentWorld
+{
+public:
+    CurrentWorld(World* world, World* restore) : m_restore(restore) { g_current = world; }
+    ~CurrentWorld() { g_current = m_restore; }
+    CurrentWorld(const CurrentWorld&) = delete;
+    CurrentWorld& operator=(const CurrentWorld&) = delete;
+
+private:
+    World* m_restore;
+};
+
+// Counts a walk of the call lists, also when a strict world rethrows out of it.
+class WalkScope
+{
+public:
+    explicit WalkScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~WalkScope() { --m_depth; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+constexpr uint8_t CallBit(CallList list)
+{
+    return uint8_t(1u << uint8_t(list));
+}
+static_assert(CallBit(CallList::Update) == Component::CALL_UPDATE);
+static_assert(CallBit(CallList::FixedUpdate) == Component::CALL_FIXED_UPDATE);
+static_assert(CallBit(CallList::LateUpdate) == Component::CALL_LATE_UPDATE);
+
+constexpr CallList ALL_CALL_LISTS[CALL_LIST_COUNT] = {CallList::Update, CallList::FixedUpdate,
+                                                      CallList::LateUpdate};
+
 int g_alive = 0;
 } // namespace
+
+const char* EngineCallName(EngineCall call)
+{
+    switch (call)
+    {
+    case EngineCall::Awake:
+        return "Awake";
+    case EngineCall::OnEnable:
+        return "OnEnable";
+    case EngineCall::Start:
+        return "Start";
+    case EngineCall::Update:
+        return "Update";
+    case EngineCall::FixedUpdate:
+        return "FixedUpdate";
+    case EngineCall::LateUpdate:
+        return "LateUpdate";
+    case EngineCall::OnDisable:
+        return "OnDisable";
+    case EngineCall::OnDestroy:
+        return "OnDestroy";
+    case EngineCall::OnTriggerEnter:
+        return "OnTriggerEnter";
+    case EngineCall::OnApplicationPause:
+        return "OnApplicationPause";
+    case EngineCall::OnApplicationQuit:
+        return "OnApplicationQuit";
+    case EngineCall::OnHostMessage:
+        return "OnHostMessage";
+    case EngineCall::Routine:
+        return "A timed routine";
+    case EngineCall::Tween:
+        return "A tween callback";
+    }
+    return "A call";
+}
 
 size_t NewStateId()
 {
@@ -47,7 +124,8 @@ void World::MakeCurrent()
 
 World::World()
     : m_physics(std::make_unique<Physics>()), m_resources(std::make_unique<Resources>()),
-      m_tweens(std::make_shared<Tweens>())
+      m_tweens(std::make_shared<Tweens>()), m_routines(std::make_unique<RoutineScheduler>(*this)),
+      m_sceneLoader(std::make_unique<SceneLoader>(*this))
 {
     AddFrameHook(m_tweens.get());
     // Destruction requests come during play (timed effects): no growth in the first frames.
@@ -63,7 +141,6 @@ World::World()
     if (!g_current) g_current = this;
     for (auto& l : m_callLists)
         l.reserve(1024);
-    m_routines.reserve(64);
     m_pendingStart.reserve(512);
     m_startScratch.reserve(512);
     ++g_alive;
@@ -73,6 +150,7 @@ World::~World()
 {
     World* previous = g_current;
     g_current = this;
+    m_tearingDown = true;
     // Tear down every object while the world is still whole.
     std::vector<SceneObject*> roots;
     for (auto& s : m_scenes)
@@ -80,9 +158,7 @@ World::~World()
             roots.push_back(r);
     for (SceneObject* r : roots)
         DestroyNow(r);
-    for (auto& r : m_routines)
-        if (r.handle) r.handle.destroy();
-    m_routines.clear();
+    m_routines->Clear();
     // The state goes after the objects, whose teardown may still read it.
     for (size_t i = m_states.size(); i-- > 0;)
         m_states[i].reset();
@@ -293,7 +369,8 @@ void World::Destroy(Component* component)
     if (component->m_live) ComponentLeftLive(component);
     StopRoutines(component);
     component->m_destroyed = true;
-    if (component->m_awoken) component->OnDestroy();
+    if (component->m_awoken)
+        Guarded(component, EngineCall::OnDestroy, [component] { component->OnDestroy(); });
     // Memory is released with the object; the handle reads as gone at once.
     component->m_life.Kill();
 }
@@ -309,6 +386,13 @@ void World::DestroyImmediate(SceneObject* object)
 void World::DestroyNow(SceneObject* o)
 {
     // Detach from the tree first so walks elsewhere never see a half-destroyed subtree.
+    std::exception_ptr heldFault;
+    std::exception_ptr* outerHeld = m_heldFault;
+    if (!m_heldFault) m_heldFault = &heldFault;
+    SceneObject* outerRoot = m_destroyRoot;
+    SceneObject* outerParent = m_destroyRootParent;
+    m_destroyRoot = o;
+    m_destroyRootParent = o->transform.m_parent ? o->transform.m_parent->Owner() : nullptr;
     if (o->transform.m_parent)
         o->transform.DetachFromParent();
     else
@@ -356,7 +440,7 @@ void World::DestroyNow(SceneObject* o)
             if (!c->m_destroyed)
             {
                 c->m_destroyed = true;
-                if (c->m_awoken) c->OnDestroy();
+                if (c->m_awoken) Guarded(c, EngineCall::OnDestroy, [c] { c->OnDestroy(); });
             }
         }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
@@ -369,6 +453,10 @@ void World::DestroyNow(SceneObject* o)
         d->transform.m_parent = nullptr;
         delete d;
     }
+    m_destroyRoot = outerRoot;
+    m_destroyRootParent = outerParent;
+    m_heldFault = outerHeld;
+    if (heldFault) std::rethrow_exception(heldFault);
 }
 
 void World::FlushDestroyed()
@@ -427,85 +515,89 @@ SceneObject* World::FindByPath(const std::string& path, bool includeInactive) co
 void World::ComponentBecameLive(Component* c)
 {
     c->m_live = true;
-    for (int l = 0; l < 3; ++l)
-        if (c->m_calls & (1 << l)) AddToCallList(l, c);
+    for (CallList l : ALL_CALL_LISTS)
+        if (c->m_calls & CallBit(l)) AddToCallList(l, c);
     if (!c->m_started && c->m_startSlot < 0)
     {
         c->m_startSlot = static_cast<int>(m_pendingStart.size());
         m_pendingStart.push_back(c);
     }
-    c->OnEnable();
+    Guarded(c, EngineCall::OnEnable, [c] { c->OnEnable(); });
 }
 
 void World::ComponentLeftLive(Component* c)
 {
     c->m_live = false;
-    for (int l = 0; l < 3; ++l)
+    for (CallList l : ALL_CALL_LISTS)
         RemoveFromCallList(l, c);
     if (c->m_startSlot >= 0)
     {
         m_pendingStart[static_cast<size_t>(c->m_startSlot)] = nullptr;
         c->m_startSlot = -1;
     }
-    c->OnDisable();
+    Guarded(c, EngineCall::OnDisable, [c] { c->OnDisable(); });
 }
 
-void World::AddToCallList(int list, Component* c)
+void World::AddToCallList(CallList list, Component* c)
 {
-    if (c->m_slot[list] >= 0) return;
-    c->m_slot[list] = static_cast<int>(m_callLists[list].size());
-    m_callLists[list].push_back(c);
+    const auto l = size_t(list);
+    if (c->m_slot[l] >= 0) return;
+    c->m_slot[l] = static_cast<int>(m_callLists[l].size());
+    m_callLists[l].push_back(c);
 }
 
-void World::RemoveFromCallList(int list, Component* c)
+void World::RemoveFromCallList(CallList list, Component* c)
 {
-    int s = c->m_slot[list];
+    const auto l = size_t(list);
+    int s = c->m_slot[l];
     if (s < 0) return;
-    m_callLists[list][static_cast<size_t>(s)] = nullptr;
-    c->m_slot[list] = -1;
-    m_callListDirty[list] = true;
+    m_callLists[l][static_cast<size_t>(s)] = nullptr;
+    c->m_slot[l] = -1;
+    m_callListDirty[l] = true;
 }
 
-void World::CompactCallList(int list)
+void World::CompactCallList(CallList list)
 {
-    if (!m_callListDirty[list] || m_walkDepth > 0) return;
-    auto& v = m_callLists[list];
+    const auto l = size_t(list);
+    if (!m_callListDirty[l] || m_walkDepth > 0) return;
+    auto& v = m_callLists[l];
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r)
         if (Component* c = v[r])
         {
-            c->m_slot[list] = static_cast<int>(w);
+            c->m_slot[l] = static_cast<int>(w);
             v[w++] = c;
         }
     v.resize(w);
-    m_callListDirty[list] = false;
+    m_callListDirty[l] = false;
 }
 
-void World::RunCallList(int list)
+void World::RunCallList(CallList list)
 {
     CompactCallList(list);
-    auto& v = m_callLists[list];
+    auto& v = m_callLists[size_t(list)];
     // Components added during the walk run from the next frame on, after their Start.
     size_t n = v.size();
-    ++m_walkDepth;
-    for (size_t i = 0; i < n; ++i)
     {
-        Component* c = v[i];
-        if (!c) continue;
-        switch (list)
+        WalkScope walk(m_walkDepth);
+        for (size_t i = 0; i < n; ++i)
         {
-        case 0:
-            c->Update();
-            break;
-        case 1:
-            c->FixedUpdate();
-            break;
-        default:
-            c->LateUpdate();
-            break;
+            Component* c = v[i];
+            if (!c) continue;
+            switch (list)
+            {
+            case CallList::Update:
+                Guarded(c, EngineCall::Update, [c] { c->Update(); });
+                break;
+            case CallList::FixedUpdate:
+                Guarded(c, EngineCall::FixedUpdate, [c] { c->FixedUpdate(); });
+                break;
+            case CallList::LateUpdate:
+                Guarded(c, EngineCall::LateUpdate, [c] { c->LateUpdate(); });
+                break;
+            }
         }
     }
-    --m_walkDepth;
     CompactCallList(list);
 }
 
@@ -524,7 +616,7 @@ void World::RunStarts()
             if (c && c->m_live && !c->m_started)
             {
                 c->m_started = true;
-                c->Start();
+                Guarded(c, EngineCall::Start, [c] { c->Start(); });
             }
         }
         m_startScratch.clear();
@@ -533,138 +625,26 @@ void World::RunStarts()
 
 // ---------------------------------------------------------------- routines
 
-void Routine::promise_type::unhandled_exception()
-{
-    finished = true;
-    Log::Error("A timed routine threw an exception; it was stopped");
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitSeconds w)
-{
-    wait = WaitKind::GameTime;
-    World* world = World::Current();
-    until = (world ? world->time.time : 0.0) + w.seconds;
-    return {};
-}
-
-std::suspend_always Routine::promise_type::await_transform(WaitRealSeconds w)
-{
-    wait = WaitKind::RealTime;
-    World* world = World::Current();
-    until = (world ? world->time.unscaledTime : 0.0) + w.seconds;
-    return {};
-}
-
 RoutineHandle World::StartRoutine(Component* owner, Routine routine)
 {
-    if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy() || !routine.Valid()) return {};
-    Routine::Handle h = routine.Release();
-    uint64_t id = m_nextRoutineId++;
     // Runs at once up to its first wait, as callers expect.
-    World* previous = g_current;
-    g_current = this;
-    h.resume();
-    g_current = previous;
-    if (h.promise().finished)
-    {
-        h.destroy();
-        return RoutineHandle(id);
-    }
-    m_routines.push_back({id, Ref<Component>(owner), h, false});
-    // Remember the frame of the wait so nothing resumes in the frame it was started.
-    m_routineFrames.push_back(time.frameCount);
-    return RoutineHandle(id);
+    CurrentWorld current(this, g_current);
+    return m_routines->Start(owner, std::move(routine));
 }
 
 void World::StopRoutine(RoutineHandle handle)
 {
-    for (auto& r : m_routines)
-        if (r.id == handle.Id() && r.handle)
-        {
-            if (r.id == m_runningRoutine)
-                r.stopAfterResume = true;
-            else
-            {
-                r.handle.destroy();
-                r.handle = {};
-            }
-        }
+    m_routines->Stop(handle);
 }
 
 void World::StopRoutines(Component* owner)
 {
-    for (auto& r : m_routines)
-        if (r.handle && r.owner.RawUnchecked() == owner)
-        {
-            if (r.id == m_runningRoutine)
-                r.stopAfterResume = true;
-            else
-            {
-                r.handle.destroy();
-                r.handle = {};
-            }
-        }
+    m_routines->StopOwnedBy(owner);
 }
 
-void World::RunRoutines()
+size_t World::RoutineCount() const
 {
-    size_t n = m_routines.size();
-    for (size_t i = 0; i < n; ++i)
-    {
-        if (!m_routines[i].handle) continue;
-        Component* owner = m_routines[i].owner.Get();
-        if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy())
-        {
-            m_routines[i].handle.destroy();
-            m_routines[i].handle = {};
-            continue;
-        }
-        if (m_routineFrames[i] >= time.frameCount) continue;
-        auto& p = m_routines[i].handle.promise();
-        bool ready = false;
-        switch (p.wait)
-        {
-        case WaitKind::None:
-        case WaitKind::Frame:
-            ready = true;
-            break;
-        case WaitKind::GameTime:
-            ready = time.time >= p.until;
-            break;
-        case WaitKind::RealTime:
-            ready = time.unscaledTime >= p.until;
-            break;
-        case WaitKind::Request:
-            ready = p.request.Done();
-            break;
-        }
-        if (!ready) continue;
-        m_runningRoutine = m_routines[i].id;
-        Routine::Handle h = m_routines[i].handle;
-        h.resume();
-        m_runningRoutine = 0;
-        // The vector may have grown during the resume; index again.
-        RoutineEntry& e = m_routines[i];
-        m_routineFrames[i] = time.frameCount;
-        if (h.promise().finished || e.stopAfterResume)
-        {
-            h.destroy();
-            e.handle = {};
-        }
-    }
-    size_t w = 0;
-    for (size_t r = 0; r < m_routines.size(); ++r)
-        if (m_routines[r].handle)
-        {
-            if (w != r)
-            {
-                m_routines[w] = std::move(m_routines[r]);
-                m_routineFrames[w] = m_routineFrames[r];
-            }
-            ++w;
-        }
-    m_routines.resize(w);
-    m_routineFrames.resize(w);
+    return m_routines->Count();
 }
 
 // ---------------------------------------------------------------- scenes
@@ -689,102 +669,27 @@ Scene* World::CreateScene(const std::string& name)
 
 void World::LoadScene(const std::string& name, LoadSceneMode mode, std::function<void(bool)> done)
 {
-    m_sceneOps.push_back({true, name, mode, std::move(done), time.frameCount});
+    m_sceneLoader->Load(name, mode, std::move(done));
 }
 
 void World::UnloadScene(const std::string& name, std::function<void(bool)> done)
 {
-    m_sceneOps.push_back({false, name, LoadSceneMode::Additive, std::move(done), time.frameCount});
+    m_sceneLoader->Unload(name, std::move(done));
+}
+
+bool World::HasPendingSceneOps() const
+{
+    return m_sceneLoader->HasPending();
 }
 
 void World::AddSceneLoadedListener(std::function<void(const std::string&)> listener)
 {
-    m_sceneLoadedListeners.push_back(std::move(listener));
+    m_sceneLoader->AddLoadedListener(std::move(listener));
 }
 
-void World::ProcessSceneOps()
+void World::SetSceneBuilder(SceneBuilder builder, SceneExists exists)
 {
-    if (m_sceneOps.empty()) return;
-    // Only requests made in an earlier frame complete now; new ones wait for the next frame.
-    std::vector<SceneOp> ready;
-    std::vector<SceneOp> later;
-    for (auto& op : m_sceneOps)
-        (op.requestedFrame < time.frameCount ? ready : later).push_back(std::move(op));
-    m_sceneOps = std::move(later);
-    for (auto& op : ready)
-    {
-        if (op.load)
-            DoLoadScene(op);
-        else
-            DoUnloadScene(op);
-    }
-}
-
-void World::DoLoadScene(SceneOp& op)
-{
-    if (m_sceneBuilderExists && !m_sceneBuilderExists(op.name))
-    {
-        Log::Error("Scene '" + op.name + "' couldn't be loaded because it does not exist");
-        if (op.done) op.done(false);
-        return;
-    }
-    if (op.mode == LoadSceneMode::Single)
-    {
-        std::vector<Scene*> old = m_loadedScenes;
-        for (Scene* s : old)
-        {
-            std::vector<SceneObject*> roots = s->m_roots;
-            for (SceneObject* r : roots)
-                DestroyNow(r);
-            s->m_loaded = false;
-        }
-        m_loadedScenes.clear();
-        m_activeScene = nullptr;
-        m_scenes.erase(std::remove_if(m_scenes.begin(), m_scenes.end(),
-                                      [this](const std::unique_ptr<Scene>& s) {
-                                          return !s->m_loaded && s.get() != m_dontDestroyScene &&
-                                                 s.get() != m_prototypeScene;
-                                      }),
-                       m_scenes.end());
-    }
-    auto scene = std::make_unique<Scene>(op.name);
-    Scene* raw = scene.get();
-    m_scenes.push_back(std::move(scene));
-    m_loadedScenes.push_back(raw);
-    raw->m_loaded = true;
-    if (op.mode == LoadSceneMode::Single || !m_activeScene) m_activeScene = raw;
-    Scene* previousActive = m_activeScene;
-    // Objects the scene builds belong to it, not to whichever scene was active.
-    m_activeScene = raw;
-    // Traced before the scene's objects wake, so their own events follow the load in the trace.
-    Trace::Get().Emit(
-        "scene", OrderedJson{{"op", op.mode == LoadSceneMode::Single ? "load" : "add"}, {"name", op.name}});
-    bool ok = m_sceneBuilder ? m_sceneBuilder(*this, *raw, op.name) : true;
-    m_activeScene = op.mode == LoadSceneMode::Single ? raw : previousActive;
-    for (size_t i = 0; i < m_sceneLoadedListeners.size(); ++i)
-        m_sceneLoadedListeners[i](op.name);
-    if (op.done) op.done(ok);
-}
-
-void World::DoUnloadScene(SceneOp& op)
-{
-    Scene* s = GetScene(op.name);
-    if (!s)
-    {
-        Log::Warning("Scene '" + op.name + "' is not loaded and cannot be unloaded");
-        if (op.done) op.done(false);
-        return;
-    }
-    std::vector<SceneObject*> roots = s->m_roots;
-    for (SceneObject* r : roots)
-        DestroyNow(r);
-    s->m_loaded = false;
-    m_loadedScenes.erase(std::find(m_loadedScenes.begin(), m_loadedScenes.end(), s));
-    if (m_activeScene == s) m_activeScene = m_loadedScenes.empty() ? nullptr : m_loadedScenes.front();
-    m_scenes.erase(std::find_if(m_scenes.begin(), m_scenes.end(),
-                                [s](const std::unique_ptr<Scene>& p) { return p.get() == s; }));
-    Trace::Get().Emit("scene", OrderedJson{{"op", "unload"}, {"name", op.name}});
-    if (op.done) op.done(true);
+    m_sceneLoader->SetBuilder(std::move(builder), std::move(exists));
 }
 
 // ---------------------------------------------------------------- frame
@@ -809,7 +714,7 @@ void World::FixedStep()
         m_fixedAccumulator -= time.fixedDeltaTime;
         time.fixedTime += time.fixedDeltaTime;
         time.inFixedStep = true;
-        RunCallList(1);
+        RunCallList(CallList::FixedUpdate);
         m_physics->Step();
         time.inFixedStep = false;
     }
@@ -817,43 +722,41 @@ void World::FixedStep()
 
 void World::Frame(float unscaledSeconds)
 {
-    World* previous = g_current;
-    g_current = this;
+    CurrentWorld current(this, g_current ? g_current : this);
     time.Advance(unscaledSeconds);
     Trace::Get().SetFrame(static_cast<long>(time.frameCount));
-    ProcessSceneOps();
+    m_sceneLoader->Process();
     FixedStep();
     RunStarts();
-    RunCallList(0);
-    RunRoutines();
+    RunCallList(CallList::Update);
+    m_routines->Run();
     for (size_t i = 0; i < m_hooks.size(); ++i)
         if (m_hooks[i]) m_hooks[i]->Step(*this);
     m_hooks.erase(std::remove(m_hooks.begin(), m_hooks.end(), nullptr), m_hooks.end());
-    RunCallList(2);
+    RunCallList(CallList::LateUpdate);
     FlushDestroyed();
-    g_current = previous ? previous : this;
 }
 
 // ---------------------------------------------------------------- notices
 
-void World::BroadcastPause(bool paused)
+template <class F> void World::Broadcast(EngineCall call, F&& notify)
 {
     std::vector<Ref<Component>> all;
     for (SceneObject* o : m_objects)
         for (auto& c : o->m_components)
             if (c->m_awoken && !c->m_destroyed) all.emplace_back(c.get());
-    for (auto& c : all)
-        if (c) c->OnApplicationPause(paused);
+    for (auto& ref : all)
+        if (Component* c = ref.Get()) Guarded(c, call, [&notify, c] { notify(*c); });
+}
+
+void World::BroadcastPause(bool paused)
+{
+    Broadcast(EngineCall::OnApplicationPause, [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void World::BroadcastQuit()
 {
-    std::vector<Ref<Component>> all;
-    for (SceneObject* o : m_objects)
-        for (auto& c : o->m_components)
-            if (c->m_awoken && !c->m_destroyed) all.emplace_back(c.get());
-    for (auto& c : all)
-        if (c) c->OnApplicationQuit();
+    Broadcast(EngineCall::OnApplicationQuit, [](Component& c) { c.OnApplicationQuit(); });
 }
 
 bool World::SendHostMessage(const std::string& objectName, const std::string& method, const std::string& arg)
@@ -868,7 +771,71 @@ bool World::SendHostMessage(const std::string& objectName, const std::string& me
     for (auto& c : o->m_components)
         comps.emplace_back(c.get());
     for (auto& c : comps)
-        if (c && c->IsActiveAndEnabled()) c->OnHostMessage(method, arg);
+        if (Component* target = c.Get(); target && target->IsActiveAndEnabled())
+            Guarded(target, EngineCall::OnHostMessage, [&] { target->OnHostMessage(method, arg); });
     return true;
+}
+
+// ---------------------------------------------------------------- faults
+
+void World::ReportFault(Component* component, EngineCall call, std::exception_ptr error)
+{
+    if (m_strict && !m_tearingDown)
+    {
+        if (!m_heldFault) std::rethrow_exception(error);
+        if (!*m_heldFault) *m_heldFault = error;
+        return;
+    }
+    const auto bit = uint16_t(1u << uint8_t(call));
+    if (component->m_faultsLogged & bit) return;
+    component->m_faultsLogged |= bit;
+    SceneObject* o = component->Object();
+    LogFault(o ? PathOf(o) : std::string("?"), component->TypeName(), call, error);
+}
+
+void World::ReportFault(SceneObject* object, EngineCall call, std::exception_ptr error)
+{
+    if (m_strict && !m_tearingDown)
+    {
+        if (!m_heldFault) std::rethrow_exception(error);
+        if (!*m_heldFault) *m_heldFault = error;
+        return;
+    }
+    const auto bit = uint16_t(1u << uint8_t(call));
+    if (object && (object->m_faultsLogged & bit)) return;
+    if (object) object->m_faultsLogged |= bit;
+    LogFault(object ? PathOf(object) : std::string("?"), "", call, error);
+}
+
+std::string World::PathOf(const SceneObject* o) const
+{
+    const SceneObject* top = o;
+    while (top->transform.Parent())
+        top = top->transform.Parent()->Owner();
+    if (top == m_destroyRoot && m_destroyRootParent) return PathOf(m_destroyRootParent) + "/" + o->Path();
+    return o->Path();
+}
+
+void World::LogFault(const std::string& where, const std::string& type, EngineCall call,
+                     std::exception_ptr error)
+{
+    std::string what = "an exception that is not a std::exception";
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const std::exception& e)
+    {
+        what = e.what();
+    }
+    catch (...)
+    {
+    }
+    // The text comes from game code; keep one line of it.
+    constexpr size_t MAX_WHAT = 200;
+    if (what.size() > MAX_WHAT) what = what.substr(0, MAX_WHAT) + "...";
+    std::string who = type.empty() ? "" : " of " + type;
+    Log::Error(std::string(EngineCallName(call)) + who + " on '" + where + "' threw: " + what +
+               " (logged once; the frame went on)");
 }
 } // namespace sq

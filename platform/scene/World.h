@@ -8,6 +8,10 @@
 // Frame order: scene loads/unloads requested earlier complete; physics steps (FixedUpdate, then
 // trigger detection); Start of newly enabled components; Update; routines; frame hooks (tweens);
 // LateUpdate; deferred destruction.
+//
+// An exception thrown by a component callback, a routine, a tween callback or a host message is
+// caught here: it is logged once per component and call with the object's path, and the frame goes
+// on. A strict world rethrows it instead, so that tests and `--strict` runs fail on the fault.
 
 #include "platform/core/Time.h"
 #include "platform/routine/Routine.h"
@@ -15,6 +19,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +29,38 @@ namespace sq
 {
 class Physics;
 class Resources;
+class RoutineScheduler;
+class SceneLoader;
 class Tweens;
+
+// The per-frame call lists; a component joins those it asked for (UseUpdate() and friends).
+enum class CallList : uint8_t
+{
+    Update,
+    FixedUpdate,
+    LateUpdate
+};
+inline constexpr int CALL_LIST_COUNT = 3;
+
+// The engine's calls into game code, as fault reports name them.
+enum class EngineCall : uint8_t
+{
+    Awake,
+    OnEnable,
+    Start,
+    Update,
+    FixedUpdate,
+    LateUpdate,
+    OnDisable,
+    OnDestroy,
+    OnTriggerEnter,
+    OnApplicationPause,
+    OnApplicationQuit,
+    OnHostMessage,
+    Routine,
+    Tween
+};
+const char* EngineCallName(EngineCall call);
 
 // One kind of per-world state, owned by a world's slot.
 struct StateSlot
@@ -125,17 +161,13 @@ public:
     // Asynchronous: completes at the start of a later frame; `done` runs then (with success).
     void LoadScene(const std::string& name, LoadSceneMode mode, std::function<void(bool)> done = {});
     void UnloadScene(const std::string& name, std::function<void(bool)> done = {});
-    bool HasPendingSceneOps() const { return !m_sceneOps.empty(); }
+    bool HasPendingSceneOps() const;
     // Called after any scene load completes, with the scene's name.
     void AddSceneLoadedListener(std::function<void(const std::string&)> listener);
     // Builds a scene's objects by name; set by the template system.
     using SceneBuilder = std::function<bool(World&, Scene&, const std::string& name)>;
     using SceneExists = std::function<bool(const std::string& name)>;
-    void SetSceneBuilder(SceneBuilder builder, SceneExists exists)
-    {
-        m_sceneBuilder = std::move(builder);
-        m_sceneBuilderExists = std::move(exists);
-    }
+    void SetSceneBuilder(SceneBuilder builder, SceneExists exists);
 
     // ---- frame
     void Frame(float unscaledSeconds);
@@ -185,13 +217,45 @@ public:
     RoutineHandle StartRoutine(Component* owner, Routine routine);
     void StopRoutine(RoutineHandle handle);
     void StopRoutines(Component* owner);
-    size_t RoutineCount() const { return m_routines.size(); }
+    size_t RoutineCount() const;
 
     // ---- application notices
     void BroadcastPause(bool paused);
     void BroadcastQuit();
     // Delivers a host message to every component of the active object with that name.
     bool SendHostMessage(const std::string& objectName, const std::string& method, const std::string& arg);
+
+    // ---- faults
+    // A strict world rethrows what game code throws; otherwise it is logged and the frame goes on.
+    // Worlds start strict, so tests and tools never hide a fault; the game session chooses.
+    void SetStrict(bool strict) { m_strict = strict; }
+    bool Strict() const { return m_strict; }
+    // Runs one engine call into game code under the fault rule above.
+    template <class F> void Guarded(Component* component, EngineCall call, F&& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (...)
+        {
+            ReportFault(component, call, std::current_exception());
+        }
+    }
+    // As Guarded, for calls bound to an object rather than a component (tweens).
+    template <class F> void Guarded(SceneObject* object, EngineCall call, F&& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (...)
+        {
+            ReportFault(object, call, std::current_exception());
+        }
+    }
+    void ReportFault(Component* component, EngineCall call, std::exception_ptr error);
+    void ReportFault(SceneObject* object, EngineCall call, std::exception_ptr error);
 
     Physics& physics() { return *m_physics; }
     Resources& resources() { return *m_resources; }
@@ -200,22 +264,7 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
-
-    struct RoutineEntry
-    {
-        uint64_t id;
-        Ref<Component> owner;
-        Routine::Handle handle;
-        bool stopAfterResume;
-    };
-    struct SceneOp
-    {
-        bool load;
-        std::string name;
-        LoadSceneMode mode;
-        std::function<void(bool)> done;
-        int64_t requestedFrame;
-    };
+    friend class SceneLoader;
 
     void Register(SceneObject* o);
     void Unregister(SceneObject* o);
@@ -227,19 +276,20 @@ private:
     void RemoveRoot(SceneObject* o);
     void ComponentBecameLive(Component* c);
     void ComponentLeftLive(Component* c);
-    void AddToCallList(int list, Component* c);
-    void RemoveFromCallList(int list, Component* c);
-    void CompactCallList(int list);
-    void RunCallList(int list);
+    void AddToCallList(CallList list, Component* c);
+    void RemoveFromCallList(CallList list, Component* c);
+    void CompactCallList(CallList list);
+    void RunCallList(CallList list);
     void RunStarts();
-    void RunRoutines();
-    void ResumeRoutine(size_t index);
     void FlushDestroyed();
     void DestroyNow(SceneObject* o);
-    void ProcessSceneOps();
-    void DoLoadScene(SceneOp& op);
-    void DoUnloadScene(SceneOp& op);
     void FixedStep();
+    // Pause and quit: each component awoken when the notice starts hears it, unless destroyed by then.
+    template <class F> void Broadcast(EngineCall call, F&& notify);
+    // The path an object had before the tree being destroyed was detached.
+    std::string PathOf(const SceneObject* o) const;
+    void LogFault(const std::string& where, const std::string& type, EngineCall call,
+                  std::exception_ptr error);
 
     std::vector<SceneObject*> m_objects;
     std::vector<std::unique_ptr<Scene>> m_scenes;
@@ -247,27 +297,28 @@ private:
     Scene* m_activeScene = nullptr;
     Scene* m_dontDestroyScene = nullptr;
     Scene* m_prototypeScene = nullptr;
-    std::vector<Component*> m_callLists[3];
-    bool m_callListDirty[3] = {false, false, false};
+    std::vector<Component*> m_callLists[CALL_LIST_COUNT];
+    bool m_callListDirty[CALL_LIST_COUNT] = {};
     std::vector<Component*> m_pendingStart;
     std::vector<Component*> m_startScratch;
     std::vector<SceneObject*> m_destroyQueue;
     std::vector<SceneObject*> m_destroyStack; // DestroyNow's storage, kept between calls
     std::vector<SceneObject*> m_destroyOrder;
     int m_destroyDepth = 0;
-    std::vector<RoutineEntry> m_routines;
-    uint64_t m_nextRoutineId = 1;
-    std::vector<SceneOp> m_sceneOps;
-    std::vector<std::function<void(const std::string&)>> m_sceneLoadedListeners;
-    SceneBuilder m_sceneBuilder;
-    SceneExists m_sceneBuilderExists;
-    std::vector<int64_t> m_routineFrames;
-    uint64_t m_runningRoutine = 0;
     std::vector<FrameHook*> m_hooks;
     std::unique_ptr<Physics> m_physics;
     std::unique_ptr<Resources> m_resources;
     std::shared_ptr<Tweens> m_tweens; // shared so that tween handles can tell when it is gone
+    std::unique_ptr<RoutineScheduler> m_routines;
+    std::unique_ptr<SceneLoader> m_sceneLoader;
+    SceneObject* m_destroyRoot = nullptr;       // the tree DestroyNow is taking apart
+    SceneObject* m_destroyRootParent = nullptr; // and where it hung
     int m_walkDepth = 0;
+    bool m_strict = true;
+    bool m_tearingDown = false; // faults are only logged while the world is destroyed
+    // Set while a tree is destroyed: a strict world keeps the first fault here and rethrows it
+    // once the tree is gone, so that nothing half-destroyed is left behind.
+    std::exception_ptr* m_heldFault = nullptr;
     double m_fixedAccumulator = 0.0;
     std::vector<std::unique_ptr<FrameHook>> m_systems;
     std::vector<std::unique_ptr<StateSlot>> m_states; // by state id

@@ -4,6 +4,8 @@
 #include "platform/trace/Trace.h"
 
 #include <cmath>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {

@@ -1,11 +1,13 @@
 #include "platform/template/Template.h"
 
+#include "platform/json/StrictJson.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace sq
@@ -86,11 +88,6 @@ struct LoadContext
                     what};
 }
 
-bool IsNumber(const json& j)
-{
-    return j.is_number();
-}
-
 class JsonFieldReader : public FieldVisitor
 {
 public:
@@ -101,11 +98,7 @@ public:
 
     void Value(const char* name, bool& v) override
     {
-        if (const json* j = Get(name))
-        {
-            if (!j->is_boolean()) Bad(name, "expected true or false");
-            v = j->get<bool>();
-        }
+        if (const json* j = Get(name)) v = Require(name, StrictJson::Bool(*j));
     }
     void Value(const char* name, int& v) override
     {
@@ -117,11 +110,7 @@ public:
     }
     void Value(const char* name, std::string& v) override
     {
-        if (const json* j = Get(name))
-        {
-            if (!j->is_string()) Bad(name, "expected a string");
-            v = j->get<std::string>();
-        }
+        if (const json* j = Get(name)) v = Require(name, StrictJson::String(*j));
     }
     void Value(const char* name, Vector2& v) override
     {
@@ -273,26 +262,18 @@ private:
     {
         if (!j.is_array()) Bad(name, "expected an array");
     }
-    int ReadInt(const char* name, const json& j) const
+    // Template errors keep their short forms: "expected an integer", "integer out of range".
+    template <typename T> T Require(const char* name, const StrictJson::Result<T>& r) const
     {
-        if (j.is_number_integer() || j.is_number_unsigned())
-        {
-            if (j.is_number_unsigned() &&
-                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
-                Bad(name, "integer out of range");
-            int64_t v = j.get<int64_t>();
-            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-                Bad(name, "integer out of range");
-            return static_cast<int>(v);
-        }
-        Bad(name, "expected an integer");
+        if (r) return r.value;
+        if (r.problem == StrictJson::Problem::OutOfRange)
+            Bad(name, (std::is_floating_point_v<T> ? "number" : "integer") + std::string(" out of range"));
+        Bad(name, "expected " + r.expected);
     }
+    int ReadInt(const char* name, const json& j) const { return Require(name, StrictJson::Int32(j)); }
     float ReadFloat(const char* name, const json& j) const
     {
-        if (!IsNumber(j)) Bad(name, "expected a number");
-        double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) Bad(name, "number out of range");
-        return static_cast<float>(d);
+        return static_cast<float>(Require(name, StrictJson::Number(j)));
     }
     std::vector<float> ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
     {
@@ -383,8 +364,12 @@ void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const s
     bool active = o->ActiveSelf();
     reader.Value("active", active);
     o->SetActive(active);
-    reader.Value("layer", o->layer);
-    if (o->layer < 0 || o->layer > 31) Fail(ctx, objectPath, "object.layer: expected 0 to 31");
+    if (auto layer = node.find("layer"); layer != node.end())
+    {
+        auto r = StrictJson::Layer(*layer);
+        if (!r) Fail(ctx, objectPath, "object.layer: " + r.Message());
+        o->layer = r.value;
+    }
     reader.Value("tag", o->tag);
     Vector3 p = o->transform.LocalPosition();
     reader.Value("position", p);

@@ -15,7 +15,7 @@
 // A scene file is { "objects": [ node, ... ] }.
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

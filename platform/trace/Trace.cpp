@@ -1,6 +1,7 @@
 #include "platform/trace/Trace.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace sq
 {
@@ -24,6 +25,20 @@ void Trace::CloseFile()
         std::fclose(m_file);
         m_file = nullptr;
     }
+}
+
+void Trace::Emit(std::string_view kind)
+{
+    Emit(kind, OrderedJson::object());
+}
+
+void Trace::EmitText(std::string_view kind, std::initializer_list<TextField> fields)
+{
+    if (!Active()) return;
+    OrderedJson object = OrderedJson::object();
+    for (const TextField& field : fields)
+        object[std::string(field.first)] = field.second;
+    Emit(kind, object);
 }
 
 void Trace::Emit(std::string_view kind, const OrderedJson& fields)
@@ -69,6 +84,11 @@ TraceCapture::TraceCapture()
 TraceCapture::~TraceCapture()
 {
     Trace::Get().RemoveListener(m_id);
+}
+
+void TraceCapture::Clear()
+{
+    m_events.clear();
 }
 
 std::vector<OrderedJson> TraceCapture::OfKind(std::string_view kind) const

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sq
@@ -29,7 +31,11 @@ public:
     long Frame() const { return m_frame; }
 
     // `fields` is an object; "f" and "kind" are put first.
-    void Emit(std::string_view kind, const OrderedJson& fields = OrderedJson::object());
+    void Emit(std::string_view kind);
+    void Emit(std::string_view kind, const OrderedJson& fields);
+    // An event whose fields are all strings, for headers that should not pull in the JSON library.
+    using TextField = std::pair<std::string_view, std::string_view>;
+    void EmitText(std::string_view kind, std::initializer_list<TextField> fields);
 
     int AddListener(Listener listener);
     void RemoveListener(int id);
@@ -52,7 +58,7 @@ public:
 
     const std::vector<OrderedJson>& Events() const { return m_events; }
     std::vector<OrderedJson> OfKind(std::string_view kind) const;
-    void Clear() { m_events.clear(); }
+    void Clear();
 
 private:
     int m_id;

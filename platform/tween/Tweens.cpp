@@ -457,7 +457,21 @@ void Tweens::Step(World& world)
             MarkDead(r);
             continue;
         }
-        Goto(r, r.elapsed + (r.unscaled ? real : scaled));
+        try
+        {
+            Goto(r, r.elapsed + (r.unscaled ? real : scaled));
+        }
+        catch (...)
+        {
+            // A tween whose callback threw ends here, so it cannot throw again every frame.
+            std::exception_ptr error = std::current_exception();
+            r.callbackDepth = 0;
+            MarkDead(r);
+            if (Component* c = r.component.Get())
+                world.ReportFault(c, EngineCall::Tween, error);
+            else
+                world.ReportFault(r.object.Get(), EngineCall::Tween, error);
+        }
     }
 
     // Records are freed only here, never while callbacks may still hold on to them.

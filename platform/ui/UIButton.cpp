@@ -7,6 +7,8 @@
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIRect.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sq
 {
 SQ_REGISTER_COMPONENT(UIButton)

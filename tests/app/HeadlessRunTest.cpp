@@ -249,3 +249,18 @@ TEST(Reset, RemovesTheRecordFilesEvenWithoutAStore)
     EXPECT_FALSE(fs::exists(dir.Path() / "settings.db")) << "a reset creates no store";
     EXPECT_NE(r.out.find("removed file"), std::string::npos) << r.out;
 }
+
+TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
+{
+    // --strict stops on the first exception from game code; the game must throw none.
+    for (int level : {1, 2, 3})
+    {
+        ScratchDir dir;
+        const std::string common =
+            "run --headless --seed 7 --level " + std::to_string(level) + " --data-dir ";
+        Result plain = RunSquishlane(common + (dir.Path() / "plain").string());
+        Result strict = RunSquishlane(common + (dir.Path() / "strict").string() + " --strict");
+        ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
+        EXPECT_EQ(strict.out, plain.out) << level;
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 using namespace sq;

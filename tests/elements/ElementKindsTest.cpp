@@ -20,6 +20,8 @@
 #include "profile/Profile.h"
 #include "tests/player/PlayerTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 
 namespace

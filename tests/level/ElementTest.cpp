@@ -6,6 +6,8 @@
 #include "player/IPlayerCollider.h"
 #include "tests/level/LevelTestKit.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 using namespace levelkit;
 using RoadCreator::GroupPath;

@@ -9,6 +9,8 @@
 #include "platform/trace/Trace.h"
 #include "tests/level/LevelTestKit.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 using namespace levelkit;
 
@@ -52,9 +54,9 @@ const Shipped SHIPPED[] = {
     {"Levels/Test/Straight", EnvironmentTheme::PurpleCity, 6},
     {"Levels/Test/LTurn", EnvironmentTheme::BlueCity, 5},
     {"Levels/Test/SCurve", EnvironmentTheme::Water, 10},
-    {"Levels/Level1", EnvironmentTheme::Abstract, 5},
-    {"Levels/Level2", EnvironmentTheme::PurpleCity, 6},
-    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 9},
+    {"Levels/Level1", EnvironmentTheme::PurpleCity, 4},
+    {"Levels/Level2", EnvironmentTheme::BlueCity, 4},
+    {"Levels/Level3", EnvironmentTheme::ConeAbstract, 5},
 };
 } // namespace
 
@@ -113,13 +115,17 @@ TEST_F(LevelAssetsTest, TheSameSceneryShowsWhicheverThemeTheLevelHas)
     ASSERT_NE(cones, nullptr);
     water->RefreshEnvironment();
     cones->RefreshEnvironment();
-    ASSERT_EQ(water->environmentParts.size(), cones->environmentParts.size());
-    for (size_t i = 0; i < water->environmentParts.size(); ++i)
+    ASSERT_FALSE(water->environmentParts.empty());
+    ASSERT_FALSE(cones->environmentParts.empty());
+    for (const auto& piece : water->environmentParts)
     {
-        EXPECT_TRUE(water->environmentParts[i]->themes[4]->ActiveSelf());
-        EXPECT_FALSE(water->environmentParts[i]->themes[3]->ActiveSelf());
-        EXPECT_TRUE(cones->environmentParts[i]->themes[3]->ActiveSelf());
-        EXPECT_FALSE(cones->environmentParts[i]->themes[4]->ActiveSelf());
+        EXPECT_TRUE(piece->themes[4]->ActiveSelf());
+        EXPECT_FALSE(piece->themes[3]->ActiveSelf());
+    }
+    for (const auto& piece : cones->environmentParts)
+    {
+        EXPECT_TRUE(piece->themes[3]->ActiveSelf());
+        EXPECT_FALSE(piece->themes[4]->ActiveSelf());
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/trace/Trace.h"
 #include "tests/level/LevelTestKit.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 using namespace levelkit;
 using RoadCreator::GroupPath;

@@ -8,6 +8,7 @@
 #include "platform/trace/Trace.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 
@@ -108,6 +109,10 @@ TEST_F(TemplateFixture, BadTemplatesFailWithOneLineNamingFileObjectAndField)
         {R"({"name":"T", "components":[{"type":"Holder","count":1.5}]})",
          "T: Holder.count: expected an integer"},
         {R"({"name":"T", "components":[{"type":"Holder","sped":1}]})", "T: Holder.sped: unknown field"},
+        {R"({"name":"T", "children":[{"name":"C","layer":32}]})",
+         "T/C: object.layer: expected a layer number 0 to 31, got the number 32"},
+        {R"({"name":"T", "components":[{"type":"Holder","count":4294967296}]})",
+         "T: Holder.count: integer out of range"},
         {R"({"name":"T", "children":[{"template":"Nowhere"}]})", "template: \"Nowhere\" could not be loaded"},
         {R"({"name":"T", )", "invalid JSON"},
         {R"({"name":"T", "components":[{"type":"Holder","flags":[true, 1]}]})",

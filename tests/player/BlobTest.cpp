@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 using namespace sq;

@@ -20,6 +20,7 @@
 #include "run/RunReport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

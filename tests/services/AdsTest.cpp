@@ -14,6 +14,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

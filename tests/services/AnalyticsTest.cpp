@@ -8,6 +8,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using namespace sq;
 

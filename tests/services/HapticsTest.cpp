@@ -10,6 +10,8 @@
 #include "services/Example.h"
 #include "tests/services/ServicesFixture.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace sq;
 
 namespace

@@ -4,6 +4,7 @@
 #include "platform/core/Random.h"
 #include "tests/services/ServicesFixture.h"
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 using namespace sq;

@@ -1,0 +1,18 @@
+#pragma once
+// What the generator and the catalogue checks ask of the element kinds inside a pattern, without
+// knowing the kinds (they sit above this folder): a growth pickup counts as one rescue, a row of
+// strength blocks names the least strength it demands.
+
+class IGrowthPickup
+{
+public:
+    virtual ~IGrowthPickup() = default;
+};
+
+class IStrengthBlock
+{
+public:
+    virtual ~IStrengthBlock() = default;
+    // The smallest slot value of the row; -1 for a row with an empty slot.
+    virtual int MinValue() const = 0;
+};
