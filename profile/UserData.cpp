@@ -1,7 +1,6 @@
 #include "profile/UserData.h"
 
 #include "platform/json/JsonFields.h"
-#include "platform/json/JsonSalvage.h"
 #include "platform/json/SafeJson.h"
 
 using sq::FloatOrderedJson;
@@ -29,24 +28,12 @@ std::optional<UserData> UserData::Read(std::string_view text, std::vector<std::s
 {
     // Read through doubles: a number too large for a float must cost only its own field. The
     // shortest text of a float, which Write produces, still reads back to the same float.
-    std::optional<nlohmann::ordered_json> parsed = sq::SafeJson::ParseOrderedObject(text, error);
+    // A damaged record still gives every field that reads on its own.
     std::string salvaged;
-    if (!parsed)
-    {
-        // A damaged record still gives every field that reads on its own.
-        std::vector<std::string> lost;
-        salvaged = sq::JsonSalvage::Object(text, &lost);
-        if (salvaged.empty()) return std::nullopt;
-        if (problems)
-        {
-            problems->push_back("damaged record (" + (error ? *error : std::string("not JSON")) +
-                                "); its fields were read one by one");
-            problems->insert(problems->end(), lost.begin(), lost.end());
-        }
-        parsed = sq::SafeJson::ParseOrderedObject(salvaged, nullptr);
-        if (!parsed) return std::nullopt;
-        text = salvaged;
-    }
+    std::optional<nlohmann::ordered_json> parsed =
+        sq::SafeJson::ParseRecord(text, error, problems, &salvaged);
+    if (!parsed) return std::nullopt;
+    if (!salvaged.empty()) text = salvaged;
     const nlohmann::ordered_json& doc = *parsed;
     UserData d;
     d.vip = JsonFields::ReadBool(doc, "vip", d.vip, problems);

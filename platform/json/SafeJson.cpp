@@ -1,5 +1,7 @@
 #include "platform/json/SafeJson.h"
 
+#include "platform/json/JsonSalvage.h"
+
 #include <fmt/format.h>
 
 namespace sq
@@ -138,4 +140,24 @@ size_t SafeJson::FindInvalidUtf8(std::string_view text)
     }
     return std::string_view::npos;
 }
+std::optional<nlohmann::ordered_json> SafeJson::ParseRecord(std::string_view text, std::string* error,
+                                                            std::vector<std::string>* problems,
+                                                            std::string* salvaged)
+{
+    std::optional<nlohmann::ordered_json> parsed = ParseOrderedObject(text, error);
+    if (parsed) return parsed;
+    std::vector<std::string> lost;
+    std::string rest = JsonSalvage::Object(text, &lost);
+    if (rest.empty()) return std::nullopt;
+    if (problems)
+    {
+        problems->push_back("damaged record (" + (error ? *error : std::string("not JSON")) +
+                            "); its fields were read one by one");
+        problems->insert(problems->end(), lost.begin(), lost.end());
+    }
+    parsed = ParseOrderedObject(rest, nullptr);
+    if (parsed && salvaged) *salvaged = std::move(rest);
+    return parsed;
+}
+
 } // namespace sq

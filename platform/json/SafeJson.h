@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sq
 {
@@ -40,6 +41,12 @@ public:
     // *error when one is given.
     static std::optional<nlohmann::ordered_json> ParseOrderedObject(std::string_view text, std::string* error,
                                                                     size_t maxBytes = DEFAULT_MAX_BYTES);
+    // A stored record: the whole object, or when it no longer parses, an object of the members that
+    // read on their own (JsonSalvage), the damage and each loss described in *problems. *salvaged
+    // receives the text that was read in the second case. Empty when nothing survives.
+    static std::optional<nlohmann::ordered_json> ParseRecord(std::string_view text, std::string* error,
+                                                             std::vector<std::string>* problems,
+                                                             std::string* salvaged = nullptr);
 
     // Offset of the first byte that is not part of well-formed UTF-8, or npos when all are.
     static size_t FindInvalidUtf8(std::string_view text);
