@@ -13,32 +13,31 @@ inline long AllocationCount()
     return g_allocationCount.load(std::memory_order_relaxed);
 }
 
-// The replacements pair malloc with free themselves; inlined into callers, GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
+// Kept out of line: inlined, GCC would pair the malloc inside one with the free inside another
+// (or with a delete) and report a mismatch, not seeing that both sides are replaced.
+[[gnu::noinline]] void* operator new(std::size_t n)
 {
     g_allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n)
+[[gnu::noinline]] void* operator new[](std::size_t n)
 {
     return operator new(n);
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
+[[gnu::noinline]] void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }

@@ -98,66 +98,65 @@ void BM_SdlMixerPlayOneShot(benchmark::State& state)
 BENCHMARK(BM_SdlMixerPlayOneShot);
 } // namespace
 
-// GCC pairs the inlined malloc with the free below and warns, not knowing both sides are replaced.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
+// Kept out of line: inlined, GCC would pair the malloc inside one with the free inside another
+// (or with a delete) and report a mismatch, not seeing that both sides are replaced.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (void* p = Allocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
+[[gnu::noinline]] void* operator new[](std::size_t size)
 {
     if (void* p = Allocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     return Allocate(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return Allocate(size);
 }
-void* operator new(std::size_t size, std::align_val_t align)
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align)
 {
     if (void* p = AllocateAligned(size, align)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align)
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t align)
 {
     if (void* p = AllocateAligned(size, align)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
+[[gnu::noinline]] void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }
-void operator delete[](void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
 {
     ::operator delete[](p);
 }
-void operator delete(void* p, std::align_val_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p, std::align_val_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -83,7 +84,7 @@ json MarkerLevel()
     {
         json section = Section(s);
         for (int e = 0; e < ELEMENTS_PER_SECTION; ++e)
-            section["children"].push_back({{"name", "E" + std::to_string(e)},
+            section["children"].push_back({{"name", std::string("E").append(std::to_string(e))},
                                            {"layer", 10},
                                            {"components",
                                             {{{"type", "BenchGameplayMarker"}, {"position", 2.0f + e * 1.3f}},
@@ -330,7 +331,7 @@ void NoHitFrames(benchmark::State& state, const char* level, int minElements)
 // that ends (lost, or near the road's end) starts again untimed.
 void CourseFrames(benchmark::State& state, bool hits)
 {
-    std::optional<RunningScene> scene;
+    std::unique_ptr<RunningScene> scene;
     int framesLeft = 0;
     long allocationsTimed = 0;
     for (auto _ : state)
@@ -339,8 +340,8 @@ void CourseFrames(benchmark::State& state, bool hits)
         {
             if (!scene || !scene->Playing() || framesLeft == 0)
             {
-                scene.reset();
-                scene.emplace("97");
+                scene.reset(); // the old world goes before the new one is made
+                scene = std::make_unique<RunningScene>("97");
                 if (!scene->Ready())
                 {
                     state.SkipWithError("the benchmark level did not build or does not play");

@@ -62,7 +62,10 @@ HostResult NoSuchMethod(const std::string& owner, const std::string& method, con
 {
     std::string signature;
     for (size_t i = 0; i < args.size(); ++i)
-        signature += (i ? "," : "") + std::string(TypeName(args[i]));
+    {
+        if (i) signature += ',';
+        signature += TypeName(args[i]);
+    }
     return HostResult::Failure(fmt::format("NoSuchMethodError: {}.{}({})", owner, method, signature));
 }
 

@@ -5,10 +5,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace sq
 {
-SdlControllerRumble::SdlControllerRumble()
+SdlControllerRumble::SdlControllerRumble(std::string onlyNamed) : m_onlyNamed(std::move(onlyNamed))
 {
     m_subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!m_subsystem) Log::Warning(std::string("Controller rumble unavailable: ") + SDL_GetError());
@@ -31,7 +32,12 @@ bool SdlControllerRumble::Open()
     }
     // Device arrivals are only noticed when events are pumped; the window does that every frame.
     for (int i = 0, n = SDL_NumJoysticks(); i < n && !m_controller; ++i)
-        if (SDL_IsGameController(i)) m_controller = SDL_GameControllerOpen(i);
+    {
+        if (!SDL_IsGameController(i)) continue;
+        const char* name = SDL_GameControllerNameForIndex(i);
+        if (!m_onlyNamed.empty() && (!name || m_onlyNamed != name)) continue;
+        m_controller = SDL_GameControllerOpen(i);
+    }
     return m_controller != nullptr;
 }
 

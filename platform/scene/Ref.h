@@ -48,6 +48,13 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target) { Reset(target); }
     Ref(const Ref& o) : m_ptr(o.m_ptr), m_block(o.m_block) { Acquire(); }
+    // A move hands the count over, so a moved-from handle (a lambda's capture once std::function
+    // has taken it) releases nothing.
+    Ref(Ref&& o) noexcept : m_ptr(o.m_ptr), m_block(o.m_block)
+    {
+        o.m_ptr = nullptr;
+        o.m_block = nullptr;
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& o) : m_ptr(o.RawUnchecked()), m_block(o.BlockUnchecked())
     {
@@ -61,6 +68,18 @@ public:
             m_ptr = o.m_ptr;
             m_block = o.m_block;
             Acquire();
+        }
+        return *this;
+    }
+    Ref& operator=(Ref&& o) noexcept
+    {
+        if (this != &o)
+        {
+            Release();
+            m_ptr = o.m_ptr;
+            m_block = o.m_block;
+            o.m_ptr = nullptr;
+            o.m_block = nullptr;
         }
         return *this;
     }
@@ -106,12 +125,23 @@ private:
     {
         if (m_block) ++m_block->refs;
     }
+    // Every handle holds one count, so a block lives until the last handle naming it lets go. GCC 12
+    // cannot relate the counts of two handles (two lambda captures of one Ref, say): after inlining
+    // it reports the second release as reading the block the first one freed. It is silenced here
+    // only, for that false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void Release()
     {
         if (m_block && --m_block->refs == 0 && !m_block->alive) delete m_block;
         m_block = nullptr;
         m_ptr = nullptr;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     T* m_ptr = nullptr;
     LifeBlock* m_block = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/UserData.h"
+#include "tests/support/ScratchDir.h"
 
 #include <array>
 #include <cstdio>
@@ -28,7 +29,8 @@ struct Result
 
 Result RunSquishlane(const std::string& args)
 {
-    fs::path errFile = fs::temp_directory_path() / ("sq_err_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    fs::path errFile = scratch / "stderr.txt";
     std::string cmd = std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + errFile.string();
     Result r{};
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -40,7 +42,6 @@ Result RunSquishlane(const std::string& args)
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream e(errFile);
     r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
     return r;
 }
 
@@ -58,22 +59,13 @@ fs::path GameSessionStoreFile(const fs::path& dataDir)
 {
     return dataDir / "settings.db";
 }
-
-struct TempDir
-{
-    fs::path path =
-        fs::temp_directory_path() / ("sq_run_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 } // namespace
 
 TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 {
-    TempDir dir;
-    fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.path.string() + " --trace " +
+    ScratchDir dir;
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --frames 120 --data-dir " + dir.Path().string() + " --trace " +
                              trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
@@ -109,9 +101,9 @@ TEST(HeadlessRun, VersionPrintsTheName)
 
 TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
 {
-    TempDir dir;
-    fs::path trace = dir.path / "t.jsonl";
-    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.path.string() +
+    ScratchDir dir;
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --level 1 --bot none --data-dir " + dir.Path().string() +
                              " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto summary = nlohmann::json::parse(r.out);
@@ -137,7 +129,7 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
     EXPECT_EQ(next, expected.size()) << "stopped before expected event " << next;
     EXPECT_TRUE(storeWrite);
     // The store is a plain SQLite file other tools can read.
-    fs::path db = dir.path / "settings.db";
+    fs::path db = dir.Path() / "settings.db";
     ASSERT_TRUE(fs::exists(db));
     if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0)
     {
@@ -153,8 +145,8 @@ TEST(HeadlessRun, LevelOnePlaysFromHomeToResultWithTheTraceInOrder)
 
 TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
 {
-    TempDir dir;
-    fs::path assets = dir.path / "assets";
+    ScratchDir dir;
+    fs::path assets = dir.Path() / "assets";
     fs::copy(SQ_ASSETS_DIR, assets, fs::copy_options::recursive);
     struct Case
     {
@@ -173,11 +165,11 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
         std::ofstream(assets / "Levels" / "Level1.json") << c.level;
         std::string cmdEnv = "SQ_ASSETS_DIR=" + assets.string() + " " + std::string(SQ_SQUISHLANE_EXE) +
                              " run --headless --level 1 --frames 600 --data-dir " +
-                             (dir.path / "data").string() + " >/dev/null 2>" +
-                             (dir.path / "err.txt").string();
+                             (dir.Path() / "data").string() + " >/dev/null 2>" +
+                             (dir.Path() / "err.txt").string();
         int raw = std::system(cmdEnv.c_str());
         EXPECT_EQ(WEXITSTATUS(raw), 1) << c.level;
-        std::ifstream e(dir.path / "err.txt");
+        std::ifstream e(dir.Path() / "err.txt");
         std::string err((std::istreambuf_iterator<char>(e)), {});
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
@@ -186,8 +178,8 @@ TEST(HeadlessRun, ABrokenLevelExitsWithOneClearError)
 // The player's progress survives a damaged data directory, and nothing in it reaches the terminal raw.
 TEST(DamagedDataDir, ProgressSurvivesLogsStayCleanAndTheKeptCopyCanBeRestored)
 {
-    TempDir dir;
-    const fs::path data = dir.path / "data";
+    ScratchDir dir;
+    const fs::path data = dir.Path() / "data";
     fs::create_directories(data);
     const std::string user =
         "{\"vip\":false,\"firstOpen\":false,\"rateShowed\":false,\"coins\":98765,\"level\":3,"
@@ -201,7 +193,7 @@ TEST(DamagedDataDir, ProgressSurvivesLogsStayCleanAndTheKeptCopyCanBeRestored)
         ASSERT_TRUE(store.SetString("shop_save", shop));
         ASSERT_TRUE(store.Save());
     }
-    const fs::path trace = dir.path / "t.jsonl";
+    const fs::path trace = dir.Path() / "t.jsonl";
     Result r = RunSquishlane("run --headless --log --frames 300 --data-dir " + data.string() + " --trace " +
                              trace.string());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -242,19 +234,19 @@ TEST(DamagedDataDir, ProgressSurvivesLogsStayCleanAndTheKeptCopyCanBeRestored)
     for (const auto& entry : fs::directory_iterator(data / "backups"))
         kept += entry.path().filename().string().rfind("user.dat-", 0) == 0;
     EXPECT_EQ(kept, 2u);
-    EXPECT_EQ(RunSquishlane("restore " + (dir.path / "notacopy.txt").string()).status, 2);
+    EXPECT_EQ(RunSquishlane("restore " + (dir.Path() / "notacopy.txt").string()).status, 2);
 }
 
 TEST(Reset, RemovesTheRecordFilesEvenWithoutAStore)
 {
-    TempDir dir;
-    std::ofstream(dir.path / "user.dat") << "{}";
-    std::ofstream(dir.path / "shop_save") << "{}";
-    Result r = RunSquishlane("reset --data-dir " + dir.path.string());
+    ScratchDir dir;
+    std::ofstream(dir.Path() / "user.dat") << "{}";
+    std::ofstream(dir.Path() / "shop_save") << "{}";
+    Result r = RunSquishlane("reset --data-dir " + dir.Path().string());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(fs::exists(dir.path / "user.dat"));
-    EXPECT_FALSE(fs::exists(dir.path / "shop_save"));
-    EXPECT_FALSE(fs::exists(dir.path / "settings.db")) << "a reset creates no store";
+    EXPECT_FALSE(fs::exists(dir.Path() / "user.dat"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "shop_save"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "settings.db")) << "a reset creates no store";
     EXPECT_NE(r.out.find("removed file"), std::string::npos) << r.out;
 }
 
@@ -263,11 +255,11 @@ TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
     // --strict stops on the first exception from game code; the game must throw none.
     for (int level : {1, 2, 3})
     {
-        TempDir dir;
+        ScratchDir dir;
         const std::string common =
             "run --headless --seed 7 --level " + std::to_string(level) + " --data-dir ";
-        Result plain = RunSquishlane(common + (dir.path / "plain").string());
-        Result strict = RunSquishlane(common + (dir.path / "strict").string() + " --strict");
+        Result plain = RunSquishlane(common + (dir.Path() / "plain").string());
+        Result strict = RunSquishlane(common + (dir.Path() / "strict").string() + " --strict");
         ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
         EXPECT_EQ(strict.out, plain.out) << level;
     }

@@ -2,6 +2,7 @@
 // catalogue's wrap for a profile past the last level.
 
 #include "platform/store/SqliteSettingsStore.h"
+#include "tests/support/ScratchDir.h"
 
 #include <array>
 #include <cstdio>
@@ -27,11 +28,8 @@ struct Result
 
 struct LevelToolsTest : ::testing::Test
 {
-    fs::path dir =
-        fs::temp_directory_path() / ("sq_tools_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    LevelToolsTest() { fs::create_directories(dir); }
-    ~LevelToolsTest() override { fs::remove_all(dir); }
+    ScratchDir scratch;
+    fs::path dir = scratch.Path();
 
     Result Run(const std::string& args)
     {

@@ -1,5 +1,7 @@
 // `squishlane shot`: a picture of a running level, rendered with no display.
 
+#include "tests/support/ScratchDir.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -24,10 +26,8 @@ struct Shot
 
 Shot TakeShot(const std::string& args)
 {
-    fs::path dir =
-        fs::temp_directory_path() / ("sq_shot_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
     fs::path png = dir / "shot.png", err = dir / "err.txt";
     // No display at all: the shot must find its own offscreen context.
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
@@ -44,7 +44,6 @@ Shot TakeShot(const std::string& args)
         s.rgba.assign(data, data + static_cast<size_t>(s.width) * s.height * 4);
         stbi_image_free(data);
     }
-    fs::remove_all(dir);
     return s;
 }
 

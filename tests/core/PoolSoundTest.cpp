@@ -22,18 +22,18 @@ namespace
 {
 std::atomic<long> g_allocations{0};
 }
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete" // malloc and free pair up here
-void* operator new(std::size_t size)
+// Out of line, so that GCC does not pair the malloc and free inside them with delete and new.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }

@@ -4,9 +4,9 @@
 #include "platform/resources/Resources.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -53,8 +53,13 @@ TEST_F(CoreFixture, FirstInstanceIsCreatedNamedAndSurvivesSceneLoads)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Object()->name, "Service (Singleton)");
     EXPECT_EQ(Service::Instance(), s);
+    Ref<Service> kept(s);
+    // The control: a plain object of the same scene does not survive the same load.
+    Ref<SceneObject> plain(world.CreateObject("Plain"));
     world.LoadScene("Other", LoadSceneMode::Single);
     Frame();
+    EXPECT_FALSE(plain) << "the load left the scene's objects alone, so survival proves nothing";
+    EXPECT_TRUE(kept);
     EXPECT_EQ(Service::Instance(), s);
 }
 
@@ -79,8 +84,10 @@ TEST_F(CoreFixture, DontDestroyKeepsItsObjectAcrossLoads)
     SceneObject* o = world.CreateObject("Keeper");
     o->AddComponent<DontDestroy>();
     Ref<SceneObject> ref(o);
+    Ref<SceneObject> plain(world.CreateObject("Plain"));
     world.LoadScene("Other", LoadSceneMode::Single);
     Frame();
+    EXPECT_FALSE(plain) << "the load left the scene's objects alone, so survival proves nothing";
     EXPECT_TRUE(ref);
 }
 
@@ -147,22 +154,20 @@ TEST_F(CoreFixture, RedundanciesDropDestroyedListenersAfterSceneLoad)
 
 TEST_F(CoreFixture, GameConstLoadsTheAssetOrFallsBackToBlank)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("sq_gc_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    world.resources().SetRoot(dir);
+    ScratchDir dir;
+    world.resources().SetRoot(dir.Path());
     EXPECT_EQ(GameConst::Data().elementLayer.value, 0u); // missing: blank
-    std::ofstream(dir / "GameConst.json") << R"({"characterLayer": 9, "elementLayer": [10, 11]})";
+    WriteFileBytes(dir / "GameConst.json", R"({"characterLayer": 9, "elementLayer": [10, 11]})");
     EXPECT_EQ(GameConst::Data().elementLayer.value, 0u) << "read once per world";
     {
         World next;
         next.MakeCurrent();
-        next.resources().SetRoot(dir);
+        next.resources().SetRoot(dir.Path());
         EXPECT_EQ(GameConst::Data().characterLayer, 9);
         EXPECT_TRUE(GameConst::Data().elementLayer.Contains(10));
         EXPECT_TRUE(GameConst::Data().elementLayer.Contains(11));
         EXPECT_FALSE(GameConst::Data().elementLayer.Contains(9));
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Each world reads the asset from its own resources: a world made after an earlier one was
@@ -170,7 +175,7 @@ TEST_F(CoreFixture, GameConstLoadsTheAssetOrFallsBackToBlank)
 // such a read).
 TEST(GameConstWorlds, EachWorldInSequenceReadsItsOwnAsset)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("sq_gc_seq_" + std::to_string(::getpid()));
+    ScratchDir dir;
     const struct
     {
         const char* text;
@@ -182,16 +187,14 @@ TEST(GameConstWorlds, EachWorldInSequenceReadsItsOwnAsset)
     for (const auto& w : worlds)
     {
         SCOPED_TRACE(w.text);
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "GameConst.json") << w.text;
+        WriteFileBytes(dir / "GameConst.json", w.text);
         {
             World world;
             world.MakeCurrent();
-            world.resources().SetRoot(dir);
+            world.resources().SetRoot(dir.Path());
             EXPECT_EQ(GameConst::Data().characterLayer, w.characterLayer);
             EXPECT_EQ(GameConst::Data().elementLayer.value, w.elementLayer);
         }
         EXPECT_EQ(GameConst::Data().elementLayer.value, 0u) << "no world: the blank asset";
-        std::filesystem::remove_all(dir);
     }
 }

@@ -11,12 +11,12 @@
 #include "platform/render/Renderers.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace levelkit
@@ -98,9 +98,8 @@ public:
 
 struct LevelWorld : ::testing::Test
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("sq_level_" + std::to_string(::getpid()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScratchDir scratch;
+    std::filesystem::path dir = scratch.Path();
     sq::World world;
     RecordingHost host;
     sq::SceneObject* character = nullptr;
@@ -109,12 +108,10 @@ struct LevelWorld : ::testing::Test
     {
         world.MakeCurrent();
         world.CreateScene("Gameplay");
-        std::filesystem::create_directories(dir);
         world.resources().SetRoot(dir);
         character = world.CreateObject("Character");
         host.character = &character->transform;
     }
-    ~LevelWorld() override { std::filesystem::remove_all(dir); }
 
     void Write(const std::string& path, const std::string& text)
     {

@@ -1,6 +1,7 @@
 #include "platform/audio/RecordingAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
 #include "platform/trace/Trace.h"
+#include "tests/support/ScratchDir.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -135,8 +136,8 @@ TEST(RecordingAudioTest, PlayLogKeepsTheLatestPlaysInFixedStorage)
 TEST(RecordingAudioTest, UnreadableFilesGiveNullAndAWarning)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(testing::TempDir()) / "audio_bad_clips";
-    fs::create_directories(dir);
+    ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
     std::ifstream good(ClipPath("gem"), std::ios::binary);
     std::string wav((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
     struct Case

@@ -107,6 +107,7 @@ protected:
 
 struct AnswerCase
 {
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* path;
     HttpOptions options;

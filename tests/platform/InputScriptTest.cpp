@@ -1,13 +1,13 @@
 #include "platform/input/InputScript.h"
 
 #include "platform/trace/Trace.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -15,22 +15,18 @@ using namespace sq;
 
 namespace
 {
-std::string WriteTemp(const std::string& name, const std::string& text)
+std::string WriteTemp(const ScratchDir& dir, const std::string& name, const std::string& text)
 {
-    // Suites of other worktrees share the temp directory.
-    std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / ("sq_input_script_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    WriteFileBytes(dir / name, text);
+    return (dir / name).string();
 }
 } // namespace
 
 TEST(InputScript, ReplaysAGoodFileFrameByFrame)
 {
     // Out of order on purpose, and two actions on frame 12 whose order must survive the sort.
-    const std::string path = WriteTemp("good.json", R"([
+    ScratchDir dir;
+    const std::string path = WriteTemp(dir, "good.json", R"([
         {"f":40,"host":"ReceiveRewardFromAndroid","arg":"Reward"},
         {"f":10,"pointer":"down","x":0.5,"y":0.25},
         {"f":11,"pointer":"move","x":0.75,"y":0.25},
@@ -184,10 +180,11 @@ TEST(InputScript, BadFilesGiveOneErrorNamingEntryAndField)
         {"too_deep", std::string(100, '[') + std::string(100, ']'), {"deeper than 64"}},
         {"nul_byte", std::string("[]\0 ", 4), {"NUL"}},
     };
+    ScratchDir dir;
     for (const BadScript& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteTemp(std::string(c.name) + ".json", c.text);
+        const std::string path = WriteTemp(dir, std::string(c.name) + ".json", c.text);
         InputScript script;
         ASSERT_TRUE(script.LoadText("[" + ok + "]", "previous"));
         TraceCapture capture;
@@ -207,14 +204,15 @@ TEST(InputScript, BadFilesGiveOneErrorNamingEntryAndField)
 TEST(InputScript, UnreadableOrOversizedInputIsAnError)
 {
     InputScript script;
-    const std::string missing = (std::filesystem::path(testing::TempDir()) / "no_such_script.json").string();
+    ScratchDir dir;
+    const std::string missing = (dir / "no_such_script.json").string();
     EXPECT_FALSE(script.LoadFile(missing));
     EXPECT_EQ(script.Error().rfind(missing + ":", 0), 0u) << script.Error();
 
-    EXPECT_FALSE(script.LoadFile(testing::TempDir()));
+    EXPECT_FALSE(script.LoadFile(dir.Path().string()));
 
     std::string big = "[" + std::string(InputScript::MAX_FILE_BYTES, ' ') + "]";
-    const std::string path = WriteTemp("big.json", big);
+    const std::string path = WriteTemp(dir, "big.json", big);
     EXPECT_FALSE(script.LoadFile(path));
     EXPECT_NE(script.Error().find("larger than"), std::string::npos) << script.Error();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/json/SafeJson.h"
 
+#include <cctype>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace
 {
 struct IntCase
 {
+    friend void PrintTo(const IntCase& c, std::ostream* os) { *os << (c.member ? c.member : "(absent)"); }
     const char* member; // the JSON text of the member's value; nullptr leaves the member out
     int32_t expected;   // with default -7 and the range [-1000, 1000]
     bool problem;
@@ -76,7 +78,33 @@ TEST_P(JsonReadIntTest, ReadsOrFallsBack)
     EXPECT_EQ(JsonFields::ReadInt(*parsed.value, "after", 0), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, JsonReadIntTest, ::testing::ValuesIn(INT_CASES));
+namespace
+{
+// Names a case after its member's JSON text, spelled with the letters a test name allows.
+std::string MemberName(const ::testing::TestParamInfo<IntCase>& info)
+{
+    if (!info.param.member) return "absent";
+    std::string name;
+    for (const char* c = info.param.member; *c; ++c)
+    {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (*c == '-')
+            name += "minus";
+        else if (*c == '.' || *c == ':')
+            name += "_";
+        else if (*c == '"')
+            name += "q";
+        else if (*c == '[')
+            name += "array_";
+        else if (*c == '{')
+            name += "object_";
+    }
+    return name;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Members, JsonReadIntTest, ::testing::ValuesIn(INT_CASES), MemberName);
 
 TEST(JsonFields, FullIntRangeReadsItsEnds)
 {

@@ -87,6 +87,7 @@ TEST(SafeJson, SizeIsCapped)
 
 struct BadText
 {
+    friend void PrintTo(const BadText& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string text;
     const char* errorPart;

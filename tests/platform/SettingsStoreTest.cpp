@@ -3,7 +3,7 @@
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/trace/Trace.h"
-#include "tests/platform/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cfloat>
 #include <cmath>
@@ -20,6 +20,7 @@ namespace
 {
 struct StoreKind
 {
+    friend void PrintTo(const StoreKind& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<std::unique_ptr<SettingsStore>(const ScratchDir&)> make;
 };

@@ -3,7 +3,7 @@
 #include "platform/store/SqliteSettingsStore.h"
 
 #include "platform/trace/Trace.h"
-#include "tests/platform/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstdlib>
 #include <fmt/format.h>
@@ -104,6 +104,7 @@ TEST(SqliteSettingsStore, TheSqliteToolReadsTheFileWhileItIsOpen)
 
 struct BadFile
 {
+    friend void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string bytes;
 };

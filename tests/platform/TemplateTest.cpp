@@ -6,6 +6,7 @@
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,8 +47,8 @@ SQ_REGISTER_COMPONENT(Holder)
 
 struct TemplateFixture : ::testing::Test
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("sq_tpl_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    std::filesystem::path dir = scratch.Path();
     World world;
     TemplateFixture()
     {
@@ -56,7 +57,6 @@ struct TemplateFixture : ::testing::Test
         std::filesystem::create_directories(dir / "Scenes");
         world.resources().SetRoot(dir);
     }
-    ~TemplateFixture() override { std::filesystem::remove_all(dir); }
     void Write(const std::string& path, const std::string& text)
     {
         std::filesystem::create_directories((dir / path).parent_path());

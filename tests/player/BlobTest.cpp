@@ -19,11 +19,11 @@
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"
 #include "services/AndroidTaptic.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using namespace sq;
 namespace fs = std::filesystem;
@@ -57,15 +57,14 @@ struct BlobBackends
 
 struct BlobRig : BlobBackends, PlayerWorld
 {
-    fs::path dir = fs::temp_directory_path() / ("sq_blob_" + std::to_string(::getpid()));
+    ScratchDir scratch;
+    fs::path dir = scratch.Path();
     TraceCapture trace;
     Character* character = nullptr;
     Blob* blob = nullptr;
 
     explicit BlobRig(const std::string& skin = "")
     {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         fs::path assets = SQ_ASSETS_DIR;
         for (const char* entry : {"Player", "Effects", "Skins", "GameConst.json", "ShopData.json"})
             if (fs::exists(assets / entry))
@@ -90,7 +89,6 @@ struct BlobRig : BlobBackends, PlayerWorld
         character->Init();
         blob = character->GetBlob();
     }
-    ~BlobRig() { fs::remove_all(dir); }
     void Write(const std::string& path, const std::string& text)
     {
         fs::create_directories((dir / path).parent_path());

@@ -6,9 +6,9 @@
 
 #include "profile/Profile.h"
 #include "profile/ShopManager.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
 #include "tests/support/JsonCorpus.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace sq;
 

@@ -7,8 +7,8 @@
 #include "profile/RecordBackup.h"
 #include "profile/ShopManager.h"
 #include "profile/UserSettings.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <algorithm>
 
@@ -72,7 +72,8 @@ TEST_F(ProfileTest, ProgressSurvivesARestart)
     EXPECT_EQ(again->Data(), before);
     EXPECT_EQ(again->UnlockSkinIndex(), 1);
     EXPECT_TRUE(Logs(capture, "warning").empty());
-    EXPECT_FALSE(again->NeedSave());
+    Frame();
+    EXPECT_EQ(Writes(capture, "user.dat"), 0u) << "reading the record wrote it back";
 }
 
 TEST_F(ProfileTest, ManyChangesInOneFrameCostOneWrite)
@@ -84,11 +85,9 @@ TEST_F(ProfileTest, ManyChangesInOneFrameCostOneWrite)
     p->SetKeyAmount(1);
     p->SetSkinProgress(0.5f);
     p->SetCoins(20);
-    EXPECT_TRUE(p->NeedSave());
     EXPECT_EQ(Writes(capture, "user.dat"), 0u);
     Frame();
     EXPECT_EQ(Writes(capture, "user.dat"), 1u);
-    EXPECT_FALSE(p->NeedSave());
     Frame();
     Frame();
     EXPECT_EQ(Writes(capture, "user.dat"), 1u);
@@ -98,26 +97,39 @@ TEST_F(ProfileTest, ManyChangesInOneFrameCostOneWrite)
     EXPECT_EQ(stored->level, 5);
 }
 
-TEST_F(ProfileTest, EverySetterMarksTheRecordDirty)
+TEST_F(ProfileTest, EverySetterIsWrittenToTheStoreAtTheNextFrame)
 {
     Profile* p = Profile::Instance();
     const std::vector<std::pair<const char*, std::function<void()>>> setters = {
-        {"RateShowed", [p] { p->SetRateShowed(p->RateShowed()); }},
-        {"VIP", [p] { p->SetVIP(p->VIP()); }},
-        {"Coins", [p] { p->SetCoins(p->Coins()); }},
-        {"Level", [p] { p->SetLevel(p->Level()); }},
-        {"SkinProgress", [p] { p->SetSkinProgress(p->SkinProgress()); }},
-        {"KeyAmount", [p] { p->SetKeyAmount(p->KeyAmount()); }},
+        {"RateShowed", [p] { p->SetRateShowed(!p->RateShowed()); }},
+        {"VIP", [p] { p->SetVIP(!p->VIP()); }},
+        {"Coins", [p] { p->SetCoins(p->Coins() + 7); }},
+        {"Level", [p] { p->SetLevel(p->Level() + 1); }},
+        {"SkinProgress", [p] { p->SetSkinProgress(p->SkinProgress() + 0.25f); }},
+        {"KeyAmount", [p] { p->SetKeyAmount(p->KeyAmount() + 1); }},
         {"CreateNewSkinProgress", [p] { p->CreateNewSkinProgress(); }},
     };
     for (const auto& [name, set] : setters)
     {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(p->NeedSave());
+        const std::string before = store.GetString("user.dat");
+        TraceCapture capture;
         set();
-        EXPECT_TRUE(p->NeedSave());
+        EXPECT_EQ(Writes(capture, "user.dat"), 0u) << "written at once, not coalesced";
         Frame();
+        EXPECT_EQ(Writes(capture, "user.dat"), 1u);
+        auto stored = UserData::Read(store.GetString("user.dat"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, p->Data());
+        EXPECT_NE(store.GetString("user.dat"), before);
+        Frame();
+        EXPECT_EQ(Writes(capture, "user.dat"), 1u) << "written again without a change";
     }
+    // Setting the value already held still counts as a change.
+    TraceCapture capture;
+    p->SetCoins(p->Coins());
+    Frame();
+    EXPECT_EQ(Writes(capture, "user.dat"), 1u);
 }
 
 TEST_F(ProfileTest, SettingCoinsPostsOnCoinChangeEveryTime)
@@ -147,10 +159,13 @@ TEST_F(ProfileTest, PauseWritesEvenWhenNothingChangedAndResumeDoesNot)
     world->BroadcastPause(false);
     EXPECT_EQ(Writes(capture, "user.dat"), 1u);
 
-    // The pause write leaves the dirty flag alone: the frame check writes once more.
+    // The pause write leaves the pending change pending: the frame check writes once more.
     p->SetCoins(7);
     world->BroadcastPause(true);
-    EXPECT_TRUE(p->NeedSave());
+    EXPECT_EQ(Writes(capture, "user.dat"), 2u);
+    EXPECT_EQ(UserData::Read(store.GetString("user.dat"))->coins, 7);
+    Frame();
+    EXPECT_EQ(Writes(capture, "user.dat"), 3u);
     Frame();
     EXPECT_EQ(Writes(capture, "user.dat"), 3u);
 }
@@ -227,7 +242,8 @@ TEST_F(ProfileTest, AFailedWriteKeepsTheRecordAndIsRetriedAtTheNextChange)
     p->SetCoins(50);
     Frame();
     EXPECT_FALSE(store.HasKey("user.dat"));
-    EXPECT_FALSE(p->NeedSave());
+    Frame();
+    EXPECT_EQ(Writes(capture, "user.dat"), 1u) << "a failed write is not retried every frame";
     EXPECT_EQ(p->Coins(), 50);
     EXPECT_EQ(Logs(capture, "warning").size(), 1u);
     store.failWrites = false;

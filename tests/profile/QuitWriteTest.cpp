@@ -3,7 +3,7 @@
 
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/UserData.h"
-#include "tests/platform/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <chrono>
 #include <csignal>

@@ -5,8 +5,8 @@
 
 #include "platform/core/Random.h"
 #include "profile/Profile.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -117,6 +117,7 @@ TEST_F(ShopManagerTest, TheCurrentSkinSetterTakesAnyIdAndDropsOnlyItsFirstNewEnt
 
 struct ProgressCase
 {
+    friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<std::string> owned;
     int index;
@@ -244,6 +245,7 @@ TEST_F(ShopManagerTest, SkinResourcesAreLookedUpOnlyForPlainIds)
 
 struct CatalogueCase
 {
+    friend void PrintTo(const CatalogueCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* text;
     const char* error; // part of the message

@@ -6,8 +6,8 @@
 #include "platform/template/Template.h"
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstdlib>
 #include <set>
@@ -101,9 +101,10 @@ TEST_F(SkinAssetsTest, ThePreviewsAreWhatTheToolRendersFromTheTemplates)
 
 TEST(SkinPreviewTool, RefusesBadArguments)
 {
-    EXPECT_EQ(RunTool(SkinPreviewExe() + " --only NoSuchSkin --out " + testing::TempDir()), 2);
+    ScratchDir out;
+    EXPECT_EQ(RunTool(SkinPreviewExe() + " --only NoSuchSkin --out " + out.Path().string()), 2);
     EXPECT_EQ(RunTool(SkinPreviewExe() + " --size 3"), 2);
-    EXPECT_EQ(RunTool(SkinPreviewExe() + " --assets " + testing::TempDir() + "/no-such-dir"), 1);
+    EXPECT_EQ(RunTool(SkinPreviewExe() + " --assets " + (out / "no-such-dir").string()), 1);
 }
 
 TEST(Picture, RefusesBytesThatAreNotAPicture)

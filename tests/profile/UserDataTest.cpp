@@ -59,6 +59,7 @@ TEST(UserData, ReadsKeysInAnyOrderAndIgnoresUnknownOnes)
 // One bad or missing member takes its field's default; the rest of the progress loads.
 struct PartialCase
 {
+    friend void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* text;
     UserData expected;

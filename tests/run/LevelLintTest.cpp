@@ -7,6 +7,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -60,9 +61,8 @@ std::string LevelWith(const std::string& elements, float speed = 10.0f, float le
 
 struct LevelLintTest : ::testing::Test
 {
-    fs::path dir =
-        fs::temp_directory_path() / ("sq_lint_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScratchDir scratch;
+    fs::path dir = scratch.Path();
     World world;
 
     LevelLintTest()
@@ -72,7 +72,6 @@ struct LevelLintTest : ::testing::Test
         fs::create_directories(dir / "Levels");
         world.resources().SetRoot(dir);
     }
-    ~LevelLintTest() override { fs::remove_all(dir); }
     void Write(const std::string& path, const std::string& text)
     {
         std::ofstream(dir / (path + ".json")) << text;

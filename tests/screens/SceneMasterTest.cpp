@@ -5,6 +5,7 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIRect.h"
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -217,9 +218,8 @@ TEST_F(ScreenFixture, OpeningAScreenThatDoesNotExistIsLoggedAndTheGameGoesOn)
 
 TEST_F(ScreenFixture, WithoutAPanelTheLoadingCallsDoNothing)
 {
-    auto empty = std::filesystem::temp_directory_path() / ("sq_nopanel_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(empty);
-    world.resources().SetRoot(empty);
+    ScratchDir empty;
+    world.resources().SetRoot(empty.Path());
     TraceCapture capture;
     SceneMaster* master = SceneMaster::Instance();
     EXPECT_FALSE(master->loadingPanel);
@@ -230,7 +230,6 @@ TEST_F(ScreenFixture, WithoutAPanelTheLoadingCallsDoNothing)
     Frames(10);
     EXPECT_EQ(master->showLoadingTime, 0.0f);
     EXPECT_EQ(LoadingPanel::Instance(), nullptr);
-    std::filesystem::remove_all(empty);
 }
 
 TEST_F(ScreenFixture, BannerShieldTakesTheBannerHeightOfTheScreen)

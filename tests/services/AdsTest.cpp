@@ -10,8 +10,8 @@
 #include "services/AdEmpty.h"
 #include "services/AdvertisingSystem.h"
 #include "services/CountryLookup.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/services/ServicesFixture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -125,6 +125,7 @@ TEST_F(AdsTest, BridgeFailuresAreSwallowed)
 
 struct ExchangeCase
 {
+    friend void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     int requests;                     // rewarded requests before the answers
     std::vector<std::string> answers; // delivered in order

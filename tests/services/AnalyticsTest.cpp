@@ -4,8 +4,8 @@
 #include "services/Analytics.h"
 
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/services/ServicesFixture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>

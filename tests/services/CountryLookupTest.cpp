@@ -8,10 +8,10 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/resources/Resources.h"
 #include "services/Analytics.h"
-#include "tests/platform/ScratchDir.h"
 #include "tests/services/ServicesFixture.h"
 #include "tests/support/JsonCorpus.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/ScratchDir.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,6 +101,7 @@ private:
 
 struct LookupCase
 {
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* route; // on the server; "silent" and "refused" are other addresses
     const char* code;
@@ -166,8 +167,14 @@ TEST_P(CountryLookupTest, AnswersGiveTheCodeOrNothing)
     EXPECT_LT(Clock::now() - started, 500ms) << "starting the lookup blocked";
     ASSERT_TRUE(PumpUntil([&] { return code.has_value(); }));
     EXPECT_EQ(*code, c.code);
-    if (*c.logPart) EXPECT_TRUE(LoggedPart(c.logPart)) << c.logPart;
-    if (std::string(c.code).empty()) EXPECT_FALSE(LoggedPart("tosvik")) << "no code is reported";
+    if (*c.logPart)
+    {
+        EXPECT_TRUE(LoggedPart(c.logPart)) << c.logPart;
+    }
+    if (std::string(c.code).empty())
+    {
+        EXPECT_FALSE(LoggedPart("tosvik")) << "no code is reported";
+    }
     EXPECT_LT(longestFrame, 500ms) << "a frame waited for the network";
 }
 
@@ -245,6 +252,7 @@ protected:
 
 struct ChoiceCase
 {
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* route;
     bool asset;
@@ -368,10 +376,17 @@ TEST(AdsSettingReader, JudgesEveryCorpusFile)
         WriteFileBytes(assets / "Adsseting.json", text);
         const AdsSetting* read = world.resources().LoadAsset<AdsSetting>(AdsSetting::RESOURCE_PATH);
         if (name[0] == 'n')
+        {
             EXPECT_EQ(read, nullptr) << name;
+        }
         else if (name[0] == 'y')
+        {
             EXPECT_EQ(read != nullptr, IsObjectText(text)) << name;
-        if (read) EXPECT_EQ(read->googleRewardUnitIdAndroid, AdsSetting{}.googleRewardUnitIdAndroid) << name;
+        }
+        if (read)
+        {
+            EXPECT_EQ(read->googleRewardUnitIdAndroid, AdsSetting{}.googleRewardUnitIdAndroid) << name;
+        }
 
         // As the value of a member the reader does not know, only the file's validity matters.
         WriteFileBytes(assets / "Wrapped.json",
@@ -383,15 +398,19 @@ TEST(AdsSettingReader, JudgesEveryCorpusFile)
             EXPECT_EQ(wrapped->googleRewardUnitIdAndroid, "real") << name;
         }
         else if (name[0] == 'n')
+        {
             EXPECT_EQ(wrapped, nullptr) << name;
+        }
 
         // The same documents through the untrusted-input parser.
         auto parsed = SafeJson::Parse(text);
         AdsSetting direct;
         std::string error;
         if (parsed)
+        {
             EXPECT_EQ(AdsSetting::Read(*parsed.value, direct, error), parsed.value->is_object())
                 << name << error;
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include "platform/ui/UIText.h"
 #include "tests/services/ServicesFixture.h"
 
+#include <SDL.h>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 using namespace sq;
@@ -50,6 +52,7 @@ struct PanelStep
 };
 struct PanelCase
 {
+    friend void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<PanelStep> steps;
     std::vector<std::string> answers;
@@ -149,6 +152,24 @@ struct ModeCase
     std::vector<std::string> answers;
 };
 
+std::string ModeName(AdAnswerMode mode)
+{
+    switch (mode)
+    {
+    case AdAnswerMode::Reward:
+        return "Reward";
+    case AdAnswerMode::Fail:
+        return "Fail";
+    case AdAnswerMode::Silent:
+        return "Silent";
+    }
+    return "Unknown";
+}
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << ModeName(c.mode);
+}
+
 class HeadlessAnswerTest : public DesktopHostTest, public ::testing::WithParamInterface<ModeCase>
 {
 };
@@ -173,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{AdAnswerMode::Reward, {"ReceiveRewardFromAndroid:Reward"}},
                       ModeCase{AdAnswerMode::Fail,
                                {std::string("ReceiveRewardFromAndroid:") + AdvertPanel::CLOSED_EARLY}},
-                      ModeCase{AdAnswerMode::Silent, {}}));
+                      ModeCase{AdAnswerMode::Silent, {}}),
+    [](const auto& info) { return ModeName(info.param.mode); });
 
 TEST(AdAnswerMode, ParsesTheThreeWordsOnly)
 {
@@ -474,10 +496,91 @@ TEST_F(DesktopHostTest, VibrationsRumbleForTheirDurationAndStrength)
     EXPECT_EQ(rumble.calls.back(), "start 255 40");
 }
 
-TEST(SdlControllerRumble, WithoutAControllerNothingRumbles)
+// SDL's virtual game controllers stand in for hardware; the rumble is told to take only those of
+// the test's own name, so a pad on the developer's desk changes nothing (and never shakes).
+class SdlControllerRumbleTest : public ::testing::Test
 {
+protected:
+    static constexpr const char* PAD = "Squishlane test pad";
+
+    struct Pad
+    {
+        std::vector<std::string> calls;
+        int index = -1;
+    };
+
+    SdlControllerRumbleTest() { m_subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
+    ~SdlControllerRumbleTest() override
+    {
+        // Highest index first, as each detach moves the later ones down.
+        for (auto it = m_pads.rbegin(); it != m_pads.rend(); ++it)
+            if ((*it)->index >= 0) Detach(**it);
+        if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    Pad& Attach(const char* name)
+    {
+        auto pad = std::make_unique<Pad>();
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = name;
+        desc.userdata = pad.get();
+        desc.Rumble = [](void* user, Uint16 low, Uint16 high)
+        {
+            static_cast<Pad*>(user)->calls.push_back(std::to_string(low) + " " + std::to_string(high));
+            return 0;
+        };
+        pad->index = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(pad->index, 0) << SDL_GetError();
+        m_pads.push_back(std::move(pad));
+        return *m_pads.back();
+    }
+    void Detach(Pad& pad)
+    {
+        // Indices after the detached one move down by one.
+        for (auto& other : m_pads)
+            if (other->index > pad.index) --other->index;
+        SDL_JoystickDetachVirtual(pad.index);
+        pad.index = -1;
+        SDL_GameControllerUpdate();
+    }
+
+    bool m_subsystem = false;
+    std::vector<std::unique_ptr<Pad>> m_pads;
+};
+
+TEST_F(SdlControllerRumbleTest, RumblesTheNamedControllerAtTheAskedStrength)
+{
+    ASSERT_TRUE(m_subsystem) << SDL_GetError();
+    Pad& other = Attach("Some other pad");
+    SdlControllerRumble rumble(PAD);
+    EXPECT_FALSE(rumble.Start(0.5f, 100)) << "no controller of that name yet";
+
+    Pad& pad = Attach(PAD);
+    ASSERT_TRUE(rumble.Start(0.5f, 100)) << "a controller plugged in later is found";
+    EXPECT_EQ(pad.calls, std::vector<std::string>{"32767 32767"});
+    rumble.Start(2.0f, 100);
+    EXPECT_EQ(pad.calls.back(), "65535 65535") << "strength is capped at full";
+    rumble.Stop();
+    EXPECT_EQ(pad.calls.back(), "0 0");
+    EXPECT_TRUE(other.calls.empty());
+
+    Detach(pad);
+    EXPECT_FALSE(rumble.Start(0.5f, 100)) << "an unplugged controller is let go";
+    rumble.Stop();
+    EXPECT_TRUE(other.calls.empty());
+}
+
+TEST_F(SdlControllerRumbleTest, WithoutANameAnyControllerWillDo)
+{
+    ASSERT_TRUE(m_subsystem) << SDL_GetError();
+    Attach(PAD);
     SdlControllerRumble rumble;
-    EXPECT_FALSE(rumble.Start(0.5f, 100));
+    // Strength zero: should a real pad come first, it is asked for nothing it would feel.
+    EXPECT_TRUE(rumble.Start(0.0f, 50));
     rumble.Stop();
 }
 } // namespace

@@ -56,6 +56,7 @@ protected:
 
 struct FeedbackCase
 {
+    friend void PrintTo(const FeedbackCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     void (*feedback)();
     int level;

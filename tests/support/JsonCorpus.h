@@ -2,7 +2,7 @@
 // JSONTestSuite's test_parsing inputs, for tests that feed every one of them to a reader. A file's
 // name starts with 'y' when JSON must accept it, 'n' when JSON must reject it, 'i' when either is allowed.
 
-#include "tests/platform/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,3 +1,5 @@
+#include "tests/support/ScratchDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +33,8 @@ int RunSfxSynth(const std::string& args)
 
 TEST(SfxSynthTest, RebuildsTheCommittedClipsByteForByte)
 {
-    fs::path out = fs::path(testing::TempDir()) / "sfxsynth_out";
-    fs::remove_all(out);
+    ScratchDir scratch;
+    fs::path out = scratch / "out";
     ASSERT_EQ(RunSfxSynth("--out " + out.string()), 0);
 
     fs::path committed = fs::path(SQ_ASSETS_DIR) / "Sounds";
@@ -52,6 +54,7 @@ TEST(SfxSynthTest, RebuildsTheCommittedClipsByteForByte)
 
 TEST(SfxSynthTest, BadArgumentsExitWithTwo)
 {
-    EXPECT_EQ(RunSfxSynth("--only no-such-key --out " + testing::TempDir()), 2);
+    ScratchDir out;
+    EXPECT_EQ(RunSfxSynth("--only no-such-key --out " + out.Path().string()), 2);
     EXPECT_EQ(RunSfxSynth("--no-such-flag"), 2);
 }

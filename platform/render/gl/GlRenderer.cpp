@@ -438,14 +438,12 @@ void GlRenderer::RenderCamera(World& world, Camera& camera, int width, int heigh
 
     glDepthMask(GL_TRUE);
     const Color& bg = camera.backgroundColor;
-    bool gradient = false;
     switch (camera.clearFlags)
     {
     case CameraClear::Skybox:
     case CameraClear::SolidColor:
         glClearColor(bg.r, bg.g, bg.b, bg.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gradient = camera.clearFlags == CameraClear::Skybox || bg.a >= 1.0f;
         break;
     case CameraClear::Depth:
         glClear(GL_DEPTH_BUFFER_BIT);

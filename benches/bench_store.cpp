@@ -1,37 +1,12 @@
 // Cost of one settings write and read on the SQLite store (WAL, synchronous=NORMAL), with the
 // number of C++ heap allocations per operation reported as "allocs".
 
+#include "benches/AllocationCounter.h"
 #include "platform/store/SqliteSettingsStore.h"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
-
-// GCC cannot see that the replaced operator new below is the one its deletes pair with.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <unistd.h>
-
-namespace
-{
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -60,12 +35,12 @@ template <typename Op> void Measure(benchmark::State& state, Op op)
     ScratchStore scratch;
     sq::SqliteSettingsStore& store = scratch.Store();
     store.SetString("user.dat", std::string(200, 'x'));
-    long before = g_allocations.load();
+    long before = AllocationCount();
     int32_t i = 0;
     for (auto _ : state)
         op(store, i++);
     state.counters["allocs"] =
-        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 } // namespace
 
