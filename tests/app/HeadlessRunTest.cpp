@@ -2,6 +2,7 @@
 
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/UserData.h"
+#include "tests/support/RunGame.h"
 #include "tests/support/ScratchDir.h"
 
 #include <array>
@@ -20,30 +21,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result RunSquishlane(const std::string& args)
-{
-    ScratchDir scratch;
-    fs::path errFile = scratch / "stderr.txt";
-    std::string cmd = std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + errFile.string();
-    Result r{};
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        r.out.append(buf.data(), n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
-}
+using Result = RunResult;
 
 std::vector<nlohmann::json> ReadTrace(const fs::path& file)
 {

@@ -2,6 +2,7 @@
 // catalogue's wrap for a profile past the last level.
 
 #include "platform/store/SqliteSettingsStore.h"
+#include "tests/support/RunGame.h"
 #include "tests/support/ScratchDir.h"
 
 #include <array>
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = RunResult;
 
 struct LevelToolsTest : ::testing::Test
 {
@@ -33,21 +29,8 @@ struct LevelToolsTest : ::testing::Test
 
     Result Run(const std::string& args)
     {
-        fs::path err = dir / "stderr.txt";
         // Windows open on the offscreen driver: no display is needed.
-        std::string cmd = "env -u DISPLAY SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 " +
-                          std::string(SQ_SQUISHLANE_EXE) + " " + args + " 2>" + err.string();
-        Result r{};
-        FILE* pipe = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-            r.out.append(buf.data(), n);
-        int raw = pclose(pipe);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream e(err);
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
+        return RunSquishlane(args, "env -u DISPLAY SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2");
     }
     std::string Data() const { return " --data-dir " + (dir / "data").string(); }
 };
