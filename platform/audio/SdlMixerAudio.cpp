@@ -5,13 +5,44 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <unistd.h>
 
 namespace sq
 {
 namespace
 {
+// The sound libraries under SDL write their own diagnostics straight to the terminal while they
+// probe for a device (several lines when a machine has none); the game's one warning says what
+// failed and what it does instead, so the probe runs with standard error parked on /dev/null.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+        if (devNull >= 0) ::close(devNull);
+    }
+    ~QuietStandardError()
+    {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 bool OpenMixer(std::string& error)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -34,7 +65,12 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open()
 {
     std::string error;
     bool forcedDummy = false;
-    if (!OpenMixer(error))
+    bool opened = false;
+    {
+        QuietStandardError quiet;
+        opened = OpenMixer(error);
+    }
+    if (!opened)
     {
         Log::Warning(
             fmt::format("Audio device could not be opened ({}); using the silent dummy driver", error));
