@@ -1,12 +1,12 @@
 // Engine frame cost and template instantiation. Heap allocations are counted by replacing the
 // global allocation functions; steady-state frames must allocate nothing.
 
-#include "benches/AllocationCounter.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

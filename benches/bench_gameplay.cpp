@@ -1,7 +1,7 @@
 // One frame of a running level in the real gameplay scene: the controller's frame step (level
 // advance, character, camera chase, progress marker), the blob's six part volumes against the
 // volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
-// allocations inside the timed frames are counted by benches/AllocationCounter.h.
+// allocations inside the timed frames are counted by tests/support/AllocationCounter.h.
 //
 // Three levels share one road of six straight and curved sections:
 // - Level99: 300 bare trigger volumes that only count contacts (the engine's floor);
@@ -10,7 +10,6 @@
 // - Level97: the same mix, but the gems, growth pickups, gates and simple obstacles are moved onto
 //   the blob's path (the obstacles at arm's reach, so a hit costs a part, not the run).
 
-#include "benches/AllocationCounter.h"
 #include "level/Element.h"
 #include "level/GroupElement.h"
 #include "platform/app/Application.h"
@@ -25,6 +24,7 @@
 #include "player/Character.h"
 #include "player/IPlayerCollider.h"
 #include "run/Gameplay.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

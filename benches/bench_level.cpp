@@ -4,9 +4,8 @@
 //  - BM_LevelFrame: one world frame of a run on that level: the level's advance and character
 //    placement, a stand-in character frame, a camera chase, the physics step with the blob's six
 //    part volumes against the element volumes, and the contact rule. Heap allocations made inside
-//    the timed frames are counted by benches/AllocationCounter.h.
+//    the timed frames are counted by tests/support/AllocationCounter.h.
 
-#include "benches/AllocationCounter.h"
 #include "core/GameConst.h"
 #include "level/Element.h"
 #include "level/EnvironmentPart.h"
@@ -18,6 +17,7 @@
 #include "platform/render/Renderers.h"
 #include "platform/scene/World.h"
 #include "player/IPlayerCollider.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Cost of one settings write and read on the SQLite store (WAL, synchronous=NORMAL), with the
 // number of C++ heap allocations per operation reported as "allocs".
 
-#include "benches/AllocationCounter.h"
 #include "platform/store/SqliteSettingsStore.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

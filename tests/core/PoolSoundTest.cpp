@@ -6,6 +6,7 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
 #include "services/SoundManager.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,27 +17,6 @@
 #include <optional>
 
 using namespace sq;
-
-// Counts heap allocations of this test executable, for the allocation-free play path.
-namespace
-{
-std::atomic<long> g_allocations{0};
-}
-// Out of line, so that GCC does not pair the malloc and free inside them with delete and new.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -266,10 +246,10 @@ TEST_F(PoolFixture, CachedPlayDoesNotAllocate)
     store.SetInt("SoundOn", 1);
     SoundManager* sound = SoundManager::Instance();
     sound->PlaySFX("DM-CGS-32", 0.8f);
-    long before = g_allocations.load();
+    long before = AllocationCount();
     for (int i = 0; i < 100; ++i)
         sound->PlaySFX("DM-CGS-32", 0.8f);
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_EQ(audio.PlayCount(), 101u);
 }
 

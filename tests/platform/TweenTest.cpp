@@ -1,5 +1,6 @@
 #include "platform/scene/World.h"
 #include "platform/tween/Tweens.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cmath>
@@ -10,68 +11,6 @@
 #include <vector>
 
 using namespace sq;
-
-// Counts heap allocations while armed, to show that stepping tweens allocates nothing.
-namespace
-{
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-// The whole ordinary family is replaced, so that every pointer meets the free() that matches it.
-namespace
-{
-void* CountedAlloc(std::size_t size) noexcept
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return CountedAlloc(size);
-}
-// Kept out of line: inlined, GCC would see free() meet a pointer from operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -616,11 +555,9 @@ TEST_F(TweenTest, SteppingAllocatesNothing)
         Tweens::DelayedCall(o, 0.05f * i, [&sink] { sink -= 1.0f; });
     }
     Frames(2);
-    g_allocations = 0;
-    g_countAllocations = true;
+    const long before = AllocationCount();
     for (int i = 0; i < 300; ++i)
         world.tweens().Step(world);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_EQ(world.tweens().ActiveCount(), 150);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Counts heap allocations by replacing the global allocation functions. Include it in exactly one
-// source file of a benchmark program; read AllocationCount() around the code under test.
+// source file of a benchmark or test program; read AllocationCount() around the code under test.
+// The whole ordinary family is replaced, so every pointer meets the free() that matches it.
 
 #include <atomic>
 #include <cstdlib>
@@ -25,6 +26,15 @@ inline long AllocationCount()
 {
     return operator new(n);
 }
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept
+{
+    return operator new(n, tag);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -38,6 +48,14 @@ inline long AllocationCount()
     std::free(p);
 }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
