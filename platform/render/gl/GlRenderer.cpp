@@ -95,9 +95,9 @@ void main()
         {
             vec3 v = normalize(uEye - vWorld);
             vec3 h = normalize(uToLight + v);
-            float spec = pow(max(dot(n, h), 0.0), mix(8.0, 140.0, gloss)) * gloss;
+            float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 140.0, gloss)) * gloss;
             float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * vParams.y;
-            c += uLightColor * spec + vec3(rim);
+            c += uLightColor * highlight + vec3(rim);
         }
     }
     fragColor = vec4(mix(c, uFogColor, vFog), vColor.a);
