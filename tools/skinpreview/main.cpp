@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Renderers.h"
+#include "platform/render/Shapes.h"
 #include "platform/render/gl/GlView.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -16,11 +17,39 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
 #include <stb_image_write.h>
 #include <system_error>
 #include <thread>
+
+namespace
+{
+// The world-space box around every drawn shape of the model, so hats, ears and halos stay in frame.
+bool ModelBounds(const sq::SceneObject& root, sq::Vector3& lo, sq::Vector3& hi)
+{
+    bool any = false;
+    std::vector<sq::MeshFilter*> filters;
+    root.GetComponentsInChildren(filters);
+    for (sq::MeshFilter* f : filters)
+    {
+        const sq::Mesh* mesh = f->sharedMesh ? f->sharedMesh.get() : sq::BuiltinShape(f->shape);
+        if (!mesh) continue;
+        const sq::Vector3 c = mesh->bounds.center, e = mesh->bounds.extents;
+        for (int k = 0; k < 8; ++k)
+        {
+            const sq::Vector3 corner(c.x + (k & 1 ? e.x : -e.x), c.y + (k & 2 ? e.y : -e.y),
+                                     c.z + (k & 4 ? e.z : -e.z));
+            const sq::Vector3 w = f->Object()->transform.TransformPoint(corner);
+            lo = any ? glm::min(lo, w) : w;
+            hi = any ? glm::max(hi, w) : w;
+            any = true;
+        }
+    }
+    return any;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -98,9 +127,8 @@ int main(int argc, char** argv)
     auto* camera = cameraObject->AddComponent<sq::Camera>();
     camera->fieldOfView = 30.0f;
     camera->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f}; // a flat, transparent clear
-    const sq::Vector3 eye(1.3f, 2.1f, 4.6f), target(0.0f, 0.95f, 0.0f);
-    cameraObject->transform.SetPosition(eye);
-    cameraObject->transform.SetRotation(sq::LookRotation(target - eye));
+    // Seen from the front, a little to the right and above.
+    const sq::Vector3 viewDirection = glm::normalize(sq::Vector3(1.3f, 1.15f, 4.6f));
     sq::SceneObject* sun = world.CreateObject("PreviewLight");
     auto* light = sun->AddComponent<sq::Light>();
     light->color = {1.0f, 0.97f, 0.92f, 1.0f};
@@ -119,6 +147,15 @@ int main(int argc, char** argv)
         }
         sq::SceneObject* instance = model->Instantiate(world);
         world.Frame(0.0f); // the model's components wake and dress it as in the game
+        // The camera fits the sphere around the model's box, whatever the skin wears on top.
+        sq::Vector3 lo(0.0f), hi(0.0f);
+        if (!ModelBounds(*instance, lo, hi)) lo = hi = sq::Vector3(0.0f, 1.0f, 0.0f);
+        const sq::Vector3 target = (lo + hi) * 0.5f;
+        const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.5f);
+        const float halfFov = camera->fieldOfView * 0.5f * 3.14159265f / 180.0f;
+        const sq::Vector3 eye = target + viewDirection * (radius / std::sin(halfFov) * 1.02f);
+        cameraObject->transform.SetPosition(eye);
+        cameraObject->transform.SetRotation(sq::LookRotation(target - eye));
         if (!view.Draw(world, size, size))
         {
             fmt::print(stderr, "skinpreview: the driver refuses a {}x{} target\n", size, size);
