@@ -66,6 +66,7 @@ public:
     sq::Vector3 EndPoint() const override;
     sq::Vector3 OutDirection() const override;
     bool IsAirLine() const override { return true; }
+    bool CountsTowardProgress() const override { return false; }
     // Shows the chosen gates and turns the blob into a bubble.
     void Enter() override;
     bool Validate(std::string& problem) const override;

@@ -46,6 +46,9 @@ public:
     // Called by the level before set-up: false with a one-line reason when the authored data
     // cannot make a section (the level then refuses to start).
     virtual bool Validate(std::string& problem) const { return true; }
+    // Whether the section's length counts in the level's progress bar. The plain finish, which
+    // the level appends itself, does not: the bar is full when the runner reaches it.
+    virtual bool CountsTowardProgress() const { return true; }
 
     float Width() const { return WIDTH; }
     float Speed() const { return speed; }
