@@ -145,34 +145,9 @@ Transform* Gameplay::CharacterTransform()
 
 const Template* Gameplay::PickLevelTemplate()
 {
-    Resources& res = world().resources();
-    // `--level-file FILE` plays a level file from outside the assets (a generated level).
-    std::string file = Application::Option("levelFile");
-    if (!file.empty())
-    {
-        std::string error;
-        const Template* tpl = res.LoadTemplateAt(world(), file, error);
-        if (!tpl) Log::Error(error);
-        RunReport::Current().levelSource = file;
-        return tpl;
-    }
-    // `--level N` plays catalogue level N through the test-level slot.
-    std::string forced = Application::Option("level");
-    if (!forced.empty())
-    {
-        RunReport::Current().levelSource = "Levels/Level" + forced;
-        return res.LoadTemplate(world(), RunReport::Current().levelSource);
-    }
-    if (!levelTemplate.empty())
-    {
-        RunReport::Current().levelSource = levelTemplate;
-        return res.LoadTemplate(world(), levelTemplate);
-    }
-    AssetManager* assets = AssetManager::Instance();
-    Profile* profile = Profile::Instance();
-    RunReport::Current().levelSource =
-        "Levels/Level" + std::to_string(AssetManager::CatalogueIndex(profile ? profile->Level() : 1));
-    return assets ? assets->GetLevel() : nullptr;
+    LevelChoice choice = AssetManager::Choose(world(), levelTemplate);
+    RunReport::Current().levelSource = std::move(choice.source);
+    return choice.level;
 }
 
 bool Gameplay::BuildLevel()
@@ -190,7 +165,7 @@ bool Gameplay::BuildLevel()
     if (!tpl && fallBack)
     {
         Log::Error("Falling back to catalogue level 1");
-        tpl = world().resources().LoadTemplate(world(), "Levels/Level1");
+        tpl = AssetManager::First(world()).level;
     }
     SceneObject* levelObject = build(tpl);
     bool ok = level && level->Init();
@@ -198,7 +173,7 @@ bool Gameplay::BuildLevel()
     {
         Log::Error("Falling back to catalogue level 1");
         world().DestroyImmediate(levelObject);
-        build(world().resources().LoadTemplate(world(), "Levels/Level1"));
+        build(AssetManager::First(world()).level);
         ok = level && level->Init();
     }
     return ok;
@@ -214,9 +189,7 @@ void Gameplay::Init()
 
     Profile* profile = Profile::Instance();
     RunReport::Current().Reset();
-    RunReport::Current().level = profile ? profile->Level() : 1;
-    std::string forced = Application::Option("level");
-    if (!forced.empty()) RunReport::Current().level = std::atoi(forced.c_str());
+    RunReport::Current().level = AssetManager::RunLevelNumber();
     RunReport::Current().keysAtStart = profile ? profile->KeyAmount() : 0;
 
     m_levelReady = false;
