@@ -8,6 +8,7 @@
 #include "level/FinishStage.h"
 #include "level/Level.h"
 #include "platform/app/Application.h"
+#include "platform/core/EnumNames.h"
 #include "platform/render/Renderers.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
@@ -30,6 +31,7 @@
 #include "services/SoundManager.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace sq;
 
@@ -37,24 +39,9 @@ SQ_REGISTER_COMPONENT(Gameplay)
 
 std::string Gameplay::StateName(GameState s)
 {
-    switch (s)
-    {
-    case GameState::Init:
-        return "Init";
-    case GameState::Play:
-        return "Play";
-    case GameState::Lose:
-        return "Lose";
-    case GameState::Win:
-        return "Win";
-    case GameState::Pause:
-        return "Pause";
-    case GameState::Resume:
-        return "Resume";
-    case GameState::Revive:
-        return "Revive";
-    }
-    return "Unknown";
+    constexpr const char* NAMES[] = {"Init", "Play", "Lose", "Win", "Pause", "Resume", "Revive"};
+    static_assert(std::size(NAMES) == static_cast<size_t>(GameState::Revive) + 1);
+    return sq::EnumName(NAMES, s, "Unknown");
 }
 
 Gameplay::Gameplay()
