@@ -379,5 +379,5 @@ void Gameplay::SetBubbleElementMaterial(MaterialPtr material)
     for (BlobElement* pickup : Object()->GetComponentsInChildren<BlobElement>())
         pickup->SetMaterial(material);
     for (GateElement* gate : Object()->GetComponentsInChildren<GateElement>(true))
-        if (gate->render) gate->render->SetSharedMaterial(material);
+        gate->SetMaterial(material);
 }
