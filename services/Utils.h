@@ -43,6 +43,6 @@ public:
 private:
     static void InitPlugin();
 
-    static inline const sq::PerWorld<uint64_t> s_generation{0}; // the host the plug-in was made on
+    static inline const sq::PerWorld<uint64_t> hostGeneration{0}; // the host the plug-in was made on
 };
 } // namespace vastrel
