@@ -23,8 +23,6 @@ public:
 
     void Fields(sq::FieldVisitor& v) override;
 
-    // The virtual operations are declared in the order of their table slots.
-
     // Called once per run after the whole level is chained, in chain order.
     virtual void Init() = 0;
     // World position of the runner at fraction t of the section.

@@ -1,5 +1,5 @@
 #pragma once
-// Small utilities of the maker's: an on-screen toast through the host activity, a recursive layer
+// Small utilities: an on-screen toast through the host activity, a recursive layer
 // setter, and a few random and vector functions.
 
 #include "platform/host/HostBridge.h"

@@ -61,7 +61,7 @@ public:
         return *this;
     }
 
-    // Pointers and handles read through, as the plain static did.
+    // A slot holding a pointer or a handle is used like the pointer itself.
     auto operator->() const
     {
         if constexpr (std::is_pointer_v<T>)
