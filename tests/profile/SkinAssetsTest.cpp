@@ -77,6 +77,7 @@ TEST_F(SkinAssetsTest, EverySkinHasAModelWithItsSkinModelAndAPreview)
     EXPECT_EQ(looks.size(), shop->Data().skinList.size()) << "every skin looks different";
 }
 
+// ctest-labels: gl
 TEST_F(SkinAssetsTest, ThePreviewsAreWhatTheToolRendersFromTheTemplates)
 {
     ScratchDir out;
