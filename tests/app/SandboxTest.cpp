@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<nlohmann::json> ReadTrace(const fs::path& file)
-{
-    std::vector<nlohmann::json> events;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        events.push_back(nlohmann::json::parse(line));
-    return events;
-}
-
 std::set<std::string> HitElements(const std::vector<nlohmann::json>& events)
 {
     std::set<std::string> hit;
