@@ -1,4 +1,5 @@
 // `squishlane shot`: a picture of a running level, rendered with no display.
+// ctest-labels-file: gl (every test here renders offscreen, in this process or the one it starts)
 
 #include "tests/support/ScratchDir.h"
 
@@ -60,7 +61,6 @@ std::array<double, 3> Mean(const Shot& s, int x0, int y0, int x1, int y1)
 }
 } // namespace
 
-// ctest-labels: gl
 TEST(Shot, RendersARunningLevelWithNoDisplay)
 {
     Shot s = TakeShot("--level 1 --size 320x180");

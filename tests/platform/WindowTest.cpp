@@ -42,6 +42,7 @@ private:
 constexpr int W = 64;
 constexpr int H = 48;
 
+// ctest-labels: gl
 class OffscreenWindow : public testing::Test
 {
 protected:
@@ -133,7 +134,6 @@ TEST(Window, NoDisplayIsReportedUpFront)
     EXPECT_FALSE(window.IsOpen());
 }
 
-// ctest-labels: gl
 TEST_F(OffscreenWindow, ClearThenReadPixelsGivesTheColourTopRowFirst)
 {
     EXPECT_EQ(window.Size().width, W);
@@ -169,7 +169,6 @@ TEST_F(OffscreenWindow, ClearThenReadPixelsGivesTheColourTopRowFirst)
     ExpectPixel(window.ReadPixels(), W / 2, H / 2, {51, 51, 51, 255});
 }
 
-// ctest-labels: gl
 TEST_F(OffscreenWindow, MouseAndKeysBecomeInputEvents)
 {
     PushMouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
@@ -205,7 +204,6 @@ TEST_F(OffscreenWindow, MouseAndKeysBecomeInputEvents)
     EXPECT_TRUE(window.QuitRequested());
 }
 
-// ctest-labels: gl
 TEST_F(OffscreenWindow, FirstFingerIsThePointer)
 {
     PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.25f);
@@ -228,7 +226,6 @@ TEST_F(OffscreenWindow, FirstFingerIsThePointer)
     EXPECT_EQ(input.PointerNormalized(), Vector2(0.5f, 1.0f));
 }
 
-// ctest-labels: gl
 TEST_F(OffscreenWindow, MinimiseAndFocusLossPauseAndRestoreResumes)
 {
     std::vector<bool> calls;

@@ -157,7 +157,6 @@ void main()
 }
 )";
 
-constexpr int INSTANCE_FLOATS = sizeof(Matrix4x4) / 4 + 8;
 const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
 
 Vector3 ToVec(const Color& c)
