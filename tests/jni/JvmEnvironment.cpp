@@ -5,6 +5,16 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The Java VM takes SIGSEGV for its own null checks and keeps its start-up allocations until the
+// process ends: under AddressSanitizer this program leaves both to the VM. The game's code in it is
+// still checked for every other fault.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:detect_leaks=0";
+}
+#endif
+
 namespace jvmtest
 {
 namespace
