@@ -5,7 +5,7 @@
 //                      rewarded advert is answered through the world's host-message channel
 //   vibrator, effects  "haptic" events (op, ...); played on a controller rumble when one is given
 //   toasts             "toast" events (text) when shown; one at a time, for a short while each
-//   the maker's utility plug-in class, which only takes the activity.
+//   the utility plug-in class, which only takes the activity.
 // With `interactive` a person watches or closes the adverts: the host keeps an overlay canvas
 // ("DesktopHostOverlay") over the game with the advert panel, its countdown and close button, and
 // the toast. Otherwise `answers` decides at the next Pump and nothing is drawn. Main thread only:
