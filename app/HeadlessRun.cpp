@@ -68,7 +68,8 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
         while (frames < budget && !QuitSignalled())
         {
             session.Input().BeginFrame();
-            bot.Step(session.World(), session.Input());
+            // A screen shown on its own is left as it is: nobody presses its buttons.
+            if (options.screen.empty()) bot.Step(session.World(), session.Input());
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
             // The summary waits for the result screen's load to complete (or fail).
@@ -105,7 +106,8 @@ int RunHeadless(const LaunchOptions& options)
     }
     GameSession session(options);
     std::string error;
-    if (!session.Start(true, error))
+    if (!session.Start(true, error) ||
+        (!options.screen.empty() && !ShowOnlyScreen(session, options.screen, error)))
     {
         std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;

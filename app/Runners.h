@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+
+class GameSession;
+#include <string>
 #include <vector>
 
 // Drives the game with no window or sound device; prints one JSON summary per run. Exit status.
@@ -12,6 +15,13 @@ int RunHeadless(const LaunchOptions& options);
 int RunWindow(const LaunchOptions& options);
 // Runs the level headless for some frames and renders the last one offscreen to a PNG. Exit status.
 int RunShot(const LaunchOptions& options);
+// The sandbox: one element kind (`element`, a template under Elements/ or its element type) on a
+// short straight road, or the one screen `options.screen`; in a window, headless or as a shot, over
+// a scratch data folder. Exit status (2 for an unknown kind or screen).
+int RunSandbox(const LaunchOptions& options, const std::string& element);
+// Puts the screen `name` in the place of Home over the level waiting at its start, running frames
+// until it is loaded; false with the reason when it cannot.
+bool ShowOnlyScreen(GameSession& session, const std::string& name, std::string& error);
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
 // Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.

@@ -17,7 +17,8 @@ int RunShot(const LaunchOptions& options)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     GameSession session(options);
     std::string error;
-    if (!session.Start(true, error))
+    if (!session.Start(true, error) ||
+        (!options.screen.empty() && !ShowOnlyScreen(session, options.screen, error)))
     {
         std::cerr << "squishlane: " << error << "\n";
         return 1;
@@ -26,7 +27,8 @@ int RunShot(const LaunchOptions& options)
     for (long f = 0; f < options.shotFrame && !QuitSignalled(); ++f)
     {
         session.Input().BeginFrame();
-        bot.Step(session.World(), session.Input());
+        // A screen shown on its own is pictured as it is: nobody presses its buttons.
+        if (options.screen.empty()) bot.Step(session.World(), session.Input());
         session.Frame(1.0f / 60.0f);
     }
 

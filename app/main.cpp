@@ -7,6 +7,8 @@
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
+//   squishlane sandbox (--element KIND | --screen NAME) [--headless] [--frames N] [--shot FILE.png]
+//                      [--bot NAME] [--seed S] [--size WxH]
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane restore FILE [--data-dir DIR]
@@ -143,6 +145,25 @@ int main(int argc, char** argv)
     shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
+    std::string sandboxElement;
+    CLI::App* sandbox = app.add_subcommand(
+        "sandbox",
+        "try one element kind on a short straight road, or one screen, with nothing else in the way "
+        "(over a scratch data folder: the player's progress is never touched)");
+    CLI::Option* elementOption =
+        sandbox->add_option("--element", sandboxElement,
+                            "the element kind: a template name under assets/Elements, or its element type");
+    sandbox->add_option("--screen", o.screen, "the screen, by scene name (assets/Scenes)")
+        ->excludes(elementOption);
+    sandbox->add_flag("--headless", o.headless,
+                      "no window: play the element's run to its result (or --frames) and print the summary");
+    sandbox->add_option("--frames", o.frames, "close after N frames (with --shot: the frame pictured)")
+        ->check(CLI::Range(1L, 100000000L));
+    sandbox->add_option("--shot", o.out, "render the last frame offscreen to this PNG file instead");
+    sandbox->add_option("--bot", o.bot, "who steers the element's run")->check(CLI::IsMember(Bot::Kinds()));
+    sandbox->add_option("--seed", o.seed, "random seed");
+    sandbox->add_option("--trace", o.trace, "headless: write the trace to FILE");
+    sandbox->add_option("--size", size, "window or picture size WxH");
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
         "lint", "check level, pattern and element templates for values the game cannot use, and the "
@@ -165,6 +186,8 @@ int main(int argc, char** argv)
             throw CLI::ValidationError("--size", "expected WxH, for example 1280x720");
         if (!levelRange.empty() && !ParseRange(levelRange, pt.firstLevel, pt.lastLevel))
             throw CLI::ValidationError("--levels", "expected A-B with 1 <= A <= B, for example 1-60");
+        if (*sandbox && sandboxElement.empty() && o.screen.empty())
+            throw CLI::ValidationError("sandbox", "give --element KIND or --screen NAME");
         if (level > 0 && !o.levelFile.empty())
             throw CLI::ValidationError("--level-file", "give either --level or --level-file");
     }
@@ -203,6 +226,16 @@ int main(int argc, char** argv)
     {
         o.command = "shot";
         return RunShot(o);
+    }
+    if (*sandbox)
+    {
+        o.command = "sandbox";
+        o.botGiven = sandbox->count("--bot") > 0;
+        // A picture of an element's road shows it ahead, before the runner reaches it.
+        o.shotFrame = o.frames > 0 ? o.frames : (o.screen.empty() ? 40 : 30);
+        // Headless, an element's run plays to its result; a screen is shown for a second.
+        if (o.headless && o.frames <= 0 && !o.screen.empty()) o.frames = 60;
+        return RunSandbox(o, sandboxElement);
     }
     if (*lint)
     {

@@ -23,16 +23,6 @@ namespace
 {
 using Result = RunResult;
 
-std::vector<nlohmann::json> ReadTrace(const fs::path& file)
-{
-    std::vector<nlohmann::json> events;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        events.push_back(nlohmann::json::parse(line));
-    return events;
-}
-
 fs::path GameSessionStoreFile(const fs::path& dataDir)
 {
     return dataDir / "settings.db";

@@ -102,6 +102,7 @@ TEST_F(LevelToolsTest, ABadLevelFileIsRefusedWithOneLineNamingFileAndProblem)
     EXPECT_NE(none.err.find("no such file"), std::string::npos) << none.err;
 }
 
+// ctest-labels: gl
 TEST_F(LevelToolsTest, InAWindowABadLevelFileIsReportedAndLevelOnePlaysInstead)
 {
     fs::path file = dir / "broken.json";

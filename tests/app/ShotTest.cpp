@@ -60,6 +60,7 @@ std::array<double, 3> Mean(const Shot& s, int x0, int y0, int x1, int y1)
 }
 } // namespace
 
+// ctest-labels: gl
 TEST(Shot, RendersARunningLevelWithNoDisplay)
 {
     Shot s = TakeShot("--level 1 --size 320x180");

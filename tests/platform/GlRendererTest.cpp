@@ -104,6 +104,7 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what)
 }
 } // namespace
 
+// ctest-labels: gl
 TEST_F(Render, ABoxInFrontOfTheCameraFillsTheMiddleOnly)
 {
     Shape("cube", {0, 0, 5}, {1, 0, 0, 1});
@@ -116,6 +117,7 @@ TEST_F(Render, ABoxInFrontOfTheCameraFillsTheMiddleOnly)
     ExpectNear(At(W / 2, H / 2 - 30), {0, 255, 0}, 2, "the raised box");
 }
 
+// ctest-labels: gl
 TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
 {
     for (int i = 0; i < 100; ++i)
@@ -131,6 +133,7 @@ TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
     EXPECT_EQ(view.Renderer().Stats().meshObjects, 0);
 }
 
+// ctest-labels: gl
 TEST_F(Render, FogBlendsTowardsItsColourByMode)
 {
     struct Case
@@ -164,6 +167,7 @@ TEST_F(Render, FogBlendsTowardsItsColourByMode)
     }
 }
 
+// ctest-labels: gl
 TEST_F(Render, TransparentSurfacesBlendOverWhatIsBehind)
 {
     Shape("cube", {0, 0, 10}, {1, 0, 0, 1}, Vector3(4.0f));
@@ -172,6 +176,7 @@ TEST_F(Render, TransparentSurfacesBlendOverWhatIsBehind)
     ExpectNear(At(W / 2, H / 2), {128, 128, 0}, 3, "half green over red");
 }
 
+// ctest-labels: gl
 TEST_F(Render, AMissingShapeOrMaterialIsMagentaAndNamedOnce)
 {
     TraceCapture trace;
@@ -196,6 +201,7 @@ TEST_F(Render, AMissingShapeOrMaterialIsMagentaAndNamedOnce)
     EXPECT_EQ(named, 1);
 }
 
+// ctest-labels: gl
 TEST_F(Render, ADropShadowDarkensTheGroundAndFadesWithHeight)
 {
     camera->Object()->transform.SetPosition({0, 5, 0});
@@ -216,6 +222,7 @@ TEST_F(Render, ADropShadowDarkensTheGroundAndFadesWithHeight)
     EXPECT_GT(At(W / 2, H / 2).r, under.r + 30) << "lifted, the shadow is fainter";
 }
 
+// ctest-labels: gl
 TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
 {
     camera->SetEnabled(false);
@@ -255,6 +262,7 @@ TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
     ExpectNear(At(W / 4, H * 3 / 4), {0, 0, 0}, 2, "a transparent group hides its widgets");
 }
 
+// ctest-labels: gl
 TEST_F(Render, ABrokenShaderReportsTheDriversLog)
 {
     GlProgram program;

@@ -105,8 +105,13 @@ TEST(InputScript, SameFrameActionsKeepFileOrder)
     // Enough entries that an unstable sort would reorder them.
     std::string text = "[";
     for (int i = 0; i < 64; ++i)
-        text += (i ? "," : "") + std::string(R"({"f":)") + std::to_string(3 - i % 4) + R"(,"click":"C)" +
-                std::to_string(i) + "\"}";
+    {
+        text += i ? R"(,{"f":)" : R"({"f":)";
+        text += std::to_string(3 - i % 4);
+        text += R"(,"click":"C)";
+        text += std::to_string(i);
+        text += "\"}";
+    }
     text += "]";
     InputScript script;
     ASSERT_TRUE(script.LoadText(text, "inline")) << script.Error();
@@ -117,7 +122,7 @@ TEST(InputScript, SameFrameActionsKeepFileOrder)
     std::vector<std::string> want;
     for (int r = 3; r >= 0; --r)
         for (int i = r; i < 64; i += 4)
-            want.push_back("C" + std::to_string(i));
+            want.push_back(std::string("C").append(std::to_string(i)));
     EXPECT_EQ(clicks, want);
 }
 
