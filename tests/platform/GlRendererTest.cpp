@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace sq;
 
@@ -361,4 +363,27 @@ TEST(Shapes, EveryShapeFacesOutwardsAndHasItsDocumentedSize)
     }
     EXPECT_EQ(BuiltinShape("teapot"), nullptr);
     EXPECT_EQ(BuiltinShape("cube"), BuiltinShape("cube")) << "built once";
+}
+
+TEST(Shapes, EveryThreadSeesTheSameMeshes)
+{
+    // The table is shared by the whole process; a lookup must never write to it (the thread
+    // sanitizer build checks the reads race with nothing).
+    const char* names[] = {"sphere", "cube", "capsule", "cylinder", "cone", "torus", "plane", "quad"};
+    std::vector<const Mesh*> here;
+    for (const char* n : names)
+        here.push_back(BuiltinShape(n));
+    std::vector<std::vector<const Mesh*>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& list : seen)
+        threads.emplace_back(
+            [&list, &names]
+            {
+                for (const char* n : names)
+                    list.push_back(BuiltinShape(n));
+            });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& list : seen)
+        EXPECT_EQ(list, here);
 }
