@@ -18,6 +18,9 @@
 #include "platform/render/Shapes.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/GlView.h"
+#include "platform/render/gl/RenderAssets.h"
+#include "platform/render/gl/SceneCollect.h"
+#include "platform/render/gl/UiCollect.h"
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/Template.h"
@@ -226,6 +229,30 @@ static void BM_GameAgainstReference(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(stats.triangles);
 }
 BENCHMARK(BM_GameAgainstReference)->Arg(3)->Arg(30)->Arg(60)->Iterations(900)->Unit(benchmark::kMillisecond);
+
+// The collect step alone (no GL): what the renderer's CPU side costs per frame of level 30.
+static void BM_CollectLevelFrame(benchmark::State& state)
+{
+    LevelRun run;
+    if (!run.Start(30))
+    {
+        state.SkipWithError("level 30 did not build");
+        return;
+    }
+    for (int i = 0; i < 600; ++i)
+        run.Step();
+    RenderAssets assets;
+    SceneCollect collect;
+    FrameLists lists;
+    for (auto _ : state)
+    {
+        collect.Collect(run.world, WIDTH, HEIGHT, assets, lists);
+        CollectUi(run.world, WIDTH, HEIGHT, assets, lists.ui);
+        benchmark::DoNotOptimize(lists.cameras.data());
+    }
+    state.counters["meshObjects"] = lists.meshObjects;
+}
+BENCHMARK(BM_CollectLevelFrame)->Unit(benchmark::kMicrosecond);
 
 static void BM_RenderLevelFrame(benchmark::State& state)
 {

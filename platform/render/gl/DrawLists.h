@@ -34,7 +34,10 @@ struct MeshInstance
 {
     Matrix4x4 model;
     Vector4 color;
-    Vector4 params; // glossiness, rim, unused, unused
+    Vector4 params;    // glossiness, rim, unused, unused
+    Vector4 normal[3]; // columns of the inverse transpose of the model's 3x3 part (w unused)
+
+    MeshInstance(const Matrix4x4& m, const Vector4& c, const Vector4& p);
 };
 
 // Opaque instances of one (mesh, sub-mesh, look): one instanced draw.

@@ -186,7 +186,8 @@ GlDevice::GpuMesh& GlDevice::MeshFor(const Mesh& mesh, const std::shared_ptr<con
                  GL_STATIC_DRAW);
     // The per-instance attributes come from the shared instance buffer, pointed at per draw.
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
-    for (int a = 0; a < 6; ++a)
+    // Locations 3-11: model columns, colour, params, normal-matrix columns.
+    for (int a = 0; a < 9; ++a)
     {
         glEnableVertexAttribArray(3 + a);
         glVertexAttribDivisor(3 + a, 1);

@@ -11,10 +11,20 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace sq
 {
+// Normals turn with the inverse transpose; worked out once per instance, not once per vertex.
+MeshInstance::MeshInstance(const Matrix4x4& m, const Vector4& c, const Vector4& p)
+    : model(m), color(c), params(p)
+{
+    glm::mat3 n = glm::inverseTranspose(glm::mat3(m));
+    for (int i = 0; i < 3; ++i)
+        normal[i] = Vector4(n[i], 0.0f);
+}
+
 namespace
 {
 const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};

@@ -12,6 +12,9 @@ layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iParams; // glossiness, rim, unused, unused
+layout(location = 9) in vec3 iN0;     // the normal matrix, worked out once per instance
+layout(location = 10) in vec3 iN1;
+layout(location = 11) in vec3 iN2;
 uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform vec4 uFog; // mode (0 linear, 1 exp, 2 exp2), start, end, density
@@ -42,7 +45,7 @@ void main()
     vParams = iParams;
     vec3 c = iColor.rgb;
 #ifndef UNLIT
-    vNormal = transpose(inverse(mat3(m))) * aNormal;
+    vNormal = mat3(iN0, iN1, iN2) * aNormal;
 #ifndef GLOSSY
     c = Diffuse(normalize(vNormal), c);
 #endif
