@@ -39,6 +39,17 @@ GLuint Compile(GLenum kind, const char* source, std::string& log)
     }
     return shader;
 }
+
+// The #version line must stay first, so the defines go right after it.
+std::string WithDefines(const char* source, const std::string& defines)
+{
+    std::string text = source;
+    size_t end = text.find('\n');
+    size_t at = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) text += '\n', at = text.size();
+    text.insert(at, defines);
+    return text;
+}
 } // namespace
 
 std::string GlProgram::EsDialect(std::string_view source, bool fragment)
@@ -101,6 +112,13 @@ bool GlProgram::Build(const char* name, const char* vertexSource, const char* fr
     if (m_id) glDeleteProgram(m_id);
     m_id = program;
     return true;
+}
+
+bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
+                      const std::string& defines, std::string& error)
+{
+    return Build(name, WithDefines(vertexSource, defines).c_str(),
+                 WithDefines(fragmentSource, defines).c_str(), error);
 }
 
 int GlProgram::Uniform(const char* name) const

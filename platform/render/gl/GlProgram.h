@@ -16,6 +16,9 @@ public:
 
     // `name` labels the error. False with `error` holding the driver's log.
     bool Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+    // The same with `defines` ("#define FOG\n" lines) put after each source's #version line.
+    bool Build(const char* name, const char* vertexSource, const char* fragmentSource,
+               const std::string& defines, std::string& error);
     unsigned Id() const { return m_id; }
     int Uniform(const char* name) const;
     void Use() const;
