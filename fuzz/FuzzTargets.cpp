@@ -49,6 +49,10 @@ bool CleanLine(const std::string& line, size_t cap)
         if (c < 0x20 || c == 0x7F) return false;
         if (c == 0xC2 && i + 1 < line.size() && (unsigned char)line[i + 1] < 0xA0) return false;
     }
+    // A few of the invisible and reordering characters the cleaner escapes.
+    for (const char* hidden : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+                               "\xE2\x81\xA6", "\xC2\xAD"})
+        if (line.find(hidden) != std::string::npos) return false;
     return true;
 }
 
