@@ -74,6 +74,7 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
             // The summary waits for the result screen's load to complete (or fail).
             if (RunReport::Current().finished && !session.World().HasPendingSceneOps()) break;
         }
+        if (QuitSignalled() && !RunReport::Current().finished) RunReport::Current().outcome = "interrupted";
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")
         {
