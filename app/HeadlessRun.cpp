@@ -131,6 +131,13 @@ int RunHeadless(const LaunchOptions& options)
         return 1;
     }
     session.Quit();
+    // Progress the store refused to the end is lost: a tool must not read that as success.
+    for (const std::string& key : session.UnsavedRecords())
+    {
+        std::cerr << "squishlane: the latest \"" << key
+                  << "\" could not be saved: the settings store refused it\n";
+        if (status == 0) status = 1;
+    }
     sq::Trace::Get().CloseFile();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/app/DataDirLock.h"
 #include "platform/core/LogText.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/Profile.h"
@@ -43,6 +44,12 @@ int RunRestore(const LaunchOptions& options)
     const bool readable = key == Profile::SAVE_NAME ? bool(UserData::Read(text, &problems, &error))
                                                     : bool(ShopSave::Read(text, &problems, &error));
     fs::create_directories(dir);
+    sq::DataDirLock lock;
+    if (std::string busy; !GameSession::LockDataDir(dir, lock, busy))
+    {
+        std::cerr << "squishlane: " << sq::LogText::Clean(busy) << "; nothing restored\n";
+        return 1;
+    }
     sq::SqliteSettingsStore store(GameSession::StoreFile(dir.string()));
     // The text being replaced is kept too, so a restore can itself be undone.
     if (store.HasKey(key))
