@@ -86,8 +86,7 @@ std::optional<std::string> SafeFile::Read(const std::filesystem::path& path, siz
     if (d.fd < 0) return std::nullopt;
     if (static_cast<unsigned long long>(info.st_size) > maxBytes)
     {
-        error =
-            fmt::format("too large ({} bytes; at most {})", static_cast<long long>(info.st_size), maxBytes);
+        error = fmt::format("larger than {} bytes", maxBytes);
         return std::nullopt;
     }
     std::string text;
@@ -106,7 +105,7 @@ std::optional<std::string> SafeFile::Read(const std::filesystem::path& path, siz
         // A file that grows while it is read is still held to the cap.
         if (text.size() + static_cast<size_t>(n) > maxBytes)
         {
-            error = fmt::format("too large (more than {} bytes)", maxBytes);
+            error = fmt::format("larger than {} bytes", maxBytes);
             return std::nullopt;
         }
         text.append(buffer, static_cast<size_t>(n));

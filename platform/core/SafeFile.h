@@ -17,7 +17,7 @@ public:
     // The size cap of the game's own resource files.
     static constexpr size_t MAX_RESOURCE_BYTES = 16u << 20;
 
-    // The whole file; none with `error` set to why not ("a folder, not a file", "too large ...").
+    // The whole file; none with `error` set to why not ("a folder, not a file", "larger than ...").
     static std::optional<std::string> Read(const std::filesystem::path& path, size_t maxBytes,
                                            std::string& error);
     // Why `path` cannot be read as a regular file; empty when it can (nothing is read).
