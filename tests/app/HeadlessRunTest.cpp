@@ -286,17 +286,18 @@ TEST(HeadlessRun, AQuitSignalSavesReportsTheRunInterruptedAndExitsWithItsNumber)
         ScratchDir dir;
         const fs::path data = dir.Path() / "data";
         const fs::path trace = dir.Path() / "t.jsonl";
-        // A script with an action far ahead keeps the bot off the start control: the run waits on
-        // the Home screen until the signal comes.
-        const fs::path script = dir.Path() / "wait.json";
-        WriteFileBytes(script, R"([{"f":100000000,"key":"left","state":"down"}])");
+        // A road the runner crawls along: the run is still under way when the signal comes.
+        const fs::path level = dir.Path() / "crawl.json";
+        WriteFileBytes(level, R"({"name":"LevelCrawl","components":[{"type":"Level"}],"children":[
+            {"template":"Sections/Road","name":"Road1",
+             "components":[{"type":"GroupPath","speed":0.01,"points":[[0,0,0],[0,0,4000]]}]},
+            {"template":"Sections/AirLine","name":"Flight"}]})");
         const pid_t child =
-            StartSquishlane({"run", "--headless", "--level", "1", "--frames", "100000000", "--script",
-                             script.string(), "--data-dir", data.string(), "--trace", trace.string()},
+            StartSquishlane({"run", "--headless", "--level-file", level.string(), "--frames", "100000000",
+                             "--data-dir", data.string(), "--trace", trace.string()},
                             dir.Path());
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(WaitForText(trace, "\"name\":\"Home\"", child))
-            << ReadFileBytes(dir.Path() / "stderr.txt");
+        ASSERT_TRUE(WaitForText(trace, "\"to\":\"Play\"", child)) << ReadFileBytes(dir.Path() / "stderr.txt");
         kill(child, signal);
         int raw = 0;
         ASSERT_EQ(waitpid(child, &raw, 0), child);
