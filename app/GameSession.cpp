@@ -98,7 +98,14 @@ bool GameSession::Start(bool headless, std::string& error)
         m_store = std::move(sqlite);
     }
     Application::SetStore(m_store.get());
-    Application::SetNotifier([](const std::string& text) { vastrel::Utils::Toast(text); });
+    // A notice is a toast for the player and a line on standard error, which stays written when the
+    // debug log has been switched off.
+    Application::SetNotifier(
+        [](const std::string& text)
+        {
+            vastrel::Utils::Toast(text);
+            std::cerr << "squishlane: " << LogText::Clean(text) << "\n";
+        });
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());
     // The country lookup's service address is a deployment setting, empty (no request) by default.
