@@ -140,3 +140,32 @@ TEST(HostileDataDir, AStoreHeldByAnotherProgramLosesNothingSilently)
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(StoredRecord(data)->level, 7);
 }
+
+TEST(HostileDataDir, AReadOnlyDataDirectoryIsReportedAtTheStartAndThePlayerKeepsTheProgress)
+{
+    // Root writes wherever it likes: the game runs as nobody, for whom the folder is read-only.
+    if (getuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+    ScratchDir dir;
+    const fs::path data = dir / "data";
+    {
+        sq::SqliteSettingsStore store(data / "settings.db");
+        store.SetString("user.dat", STORED_RECORD);
+        store.Save();
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& entry : fs::directory_iterator(data))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    RunResult r =
+        RunSquishlane(RunArgs(data, "--runs 2"), "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("progress will not be kept"), std::string::npos) << r.err;
+    std::istringstream lines(r.out);
+    std::string first;
+    ASSERT_TRUE(std::getline(lines, first)) << r.err;
+    EXPECT_GE(nlohmann::json::parse(first)["coins"].get<int>(), 587) << "the stored gems are still there";
+    fs::permissions(data, fs::perms::owner_all);
+}
