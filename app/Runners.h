@@ -44,6 +44,8 @@ struct PlaytestOptions
 };
 // Plays levels headless with bots, in this process, and prints a table or JSON. Exit status.
 int RunPlaytest(const PlaytestOptions& options);
-// Set by SIGINT/SIGTERM: the loops end and quit cleanly.
+// Set by SIGINT, SIGTERM or SIGHUP: the loops end and quit cleanly.
 bool QuitSignalled();
+// The signal that asked to quit; 0 when none has.
+int QuitSignal();
 void InstallQuitSignals();

@@ -12,6 +12,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
+#include "run/LevelContent.h"
 
 #include <algorithm>
 #include <cctype>
@@ -113,6 +114,13 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
         Add(file, "", "", loadError);
         return;
     }
+    // Refused before it is made: its parts would run on copying.
+    if (tpl->Prototype())
+        if (std::string refusal = LevelContent::Refusal(*tpl->Prototype()); !refusal.empty())
+        {
+            Add(file, "", "", refusal);
+            return;
+        }
     SceneObject* object = tpl->Instantiate(m_world);
     Level* level = object ? object->GetComponent<Level>() : nullptr;
     if (!level)
