@@ -1,0 +1,106 @@
+#include "run/LanePlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The planner's grid: lanes across the road, slices along it.
+constexpr float PLAN_LANE_STEP = 0.2f;
+constexpr int PLAN_LANES = static_cast<int>(2.0f * LanePlanner::LANE_LIMIT / PLAN_LANE_STEP + 0.5f) + 1;
+constexpr float PLAN_SLICE = 1.0f;
+
+float PlanLaneAt(int i)
+{
+    return -LanePlanner::LANE_LIMIT + PLAN_LANE_STEP * static_cast<float>(i);
+}
+} // namespace
+
+float LanePlanner::ChooseLane(const std::vector<RoadMark>& marks, float currentLane, float blobHalf,
+                              float lookahead)
+{
+    constexpr int LANES = 27;
+    m_scores.assign(LANES, 0.0f);
+    auto laneAt = [](int i) { return -LANE_LIMIT + 2.0f * LANE_LIMIT * static_cast<float>(i) / (LANES - 1); };
+    for (const RoadMark& m : marks)
+    {
+        const float ahead = 0.5f * (m.nearAhead + m.farAhead);
+        if (ahead < -0.5f || ahead > lookahead) continue;
+        const float nearness = 1.0f / (1.0f + std::max(ahead, 0.0f) / 6.0f);
+        for (int i = 0; i < LANES; ++i)
+            if (std::fabs(laneAt(i) - m.lateral) < m.half + blobHalf)
+                m_scores[static_cast<size_t>(i)] += m.weight * nearness;
+    }
+    int best = LANES / 2;
+    float bestScore = -1e30f;
+    for (int i = 0; i < LANES; ++i)
+    {
+        // Staying put is worth a little, so equal lanes do not make the bot wander.
+        const float score = m_scores[static_cast<size_t>(i)] - 0.05f * std::fabs(laneAt(i) - currentLane);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return laneAt(best);
+}
+
+float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, float halfWidth,
+                            float lateralPerUnit, float lookahead)
+{
+    const int slices = std::max(3, static_cast<int>(lookahead / PLAN_SLICE));
+    m_worth.assign(static_cast<size_t>(slices * PLAN_LANES), 0.0f);
+    for (const RoadMark& m : marks)
+    {
+        if (m.farAhead < 0.0f || m.nearAhead > lookahead) continue;
+        // Harm also claims a slice on each side: the blob crosses a slice while it moves sideways,
+        // and a plan that leaves its dodge to the last slice is late by the time the keys act.
+        const float pad = m.weight < 0.0f ? PLAN_SLICE : 0.0f;
+        const int s0 = std::max(0, static_cast<int>(std::floor((m.nearAhead - pad) / PLAN_SLICE)));
+        const int s1 = std::min(slices - 1, static_cast<int>(std::floor((m.farAhead + pad) / PLAN_SLICE)));
+        // Harm is given a little room to spare; a prize must really be touched.
+        const float margin = m.weight < 0.0f ? 0.05f : -0.1f;
+        for (int l = 0; l < PLAN_LANES; ++l)
+        {
+            const float d = std::fabs(PlanLaneAt(l) - m.lateral);
+            if (m.centreOnly ? d > m.half : d >= m.half + halfWidth + margin) continue;
+            for (int s = s0; s <= s1; ++s)
+                m_worth[static_cast<size_t>(s * PLAN_LANES + l)] += m.weight;
+        }
+    }
+    // Backward pass: the best worth from each slice and lane to the end of the view, moving at
+    // most `reach` lanes per slice. Only the first slice's choices are read.
+    const int reach = std::max(1, static_cast<int>(lateralPerUnit * PLAN_SLICE / PLAN_LANE_STEP));
+    m_best.assign(static_cast<size_t>(PLAN_LANES), 0.0f);
+    m_next.resize(static_cast<size_t>(PLAN_LANES));
+    m_choice.resize(static_cast<size_t>(PLAN_LANES));
+    for (int s = slices - 1; s >= 0; --s)
+    {
+        const float* best = m_best.data();
+        const float* worth = m_worth.data() + static_cast<size_t>(s * PLAN_LANES);
+        for (int l = 0; l < PLAN_LANES; ++l)
+        {
+            float bestNext = -1e30f;
+            int bestLane = l;
+            const int lo = std::max(0, l - reach), hi = std::min(PLAN_LANES - 1, l + reach);
+            for (int n = lo; n <= hi; ++n)
+            {
+                // Moving costs a little, so the bot keeps its lane when nothing is at stake.
+                const float v = best[n] - 0.02f * static_cast<float>(std::abs(n - l));
+                if (v > bestNext)
+                {
+                    bestNext = v;
+                    bestLane = n;
+                }
+            }
+            m_next[static_cast<size_t>(l)] = worth[l] + bestNext;
+            if (s == 0) m_choice[static_cast<size_t>(l)] = bestLane;
+        }
+        m_best.swap(m_next);
+    }
+    int l =
+        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
+    // Head for where the best path is one slice on; further would cut the corners it goes round.
+    return PlanLaneAt(m_choice[static_cast<size_t>(l)]);
+}
