@@ -79,22 +79,6 @@ bool Is(const Element& e, const char* type)
     return std::strcmp(e.TypeName(), type) == 0;
 }
 
-// A patrolling mover's local position `secondsAhead` from now: it waits, goes to the far end,
-// waits, comes back, over and over (the authored ends swap on a randomised patrol).
-Vector3 PatrolAt(const PatrolObstacle& p, float secondsAhead)
-{
-    const Vector3 a = p.random ? p.end : p.start, b = p.random ? p.start : p.end;
-    const float period = 2.0f * (p.delay + p.time);
-    if (!(period > 0.0f) || !(p.time > 0.0f)) return a;
-    float t = std::fmod(p.mySequence.Elapsed() + secondsAhead, period);
-    if (t < p.delay) return a;
-    t -= p.delay;
-    if (t < p.time) return a + (b - a) * (t / p.time);
-    t -= p.time;
-    if (t < p.delay) return b;
-    t -= p.delay;
-    return b + (a - b) * std::min(1.0f, t / p.time);
-}
 // What a contact with this element is worth to the run, as bands of road; slot rows give a band
 // per slot, and moving obstacles the stretch they sweep (or, foreseen, where they will be).
 template <class F>
@@ -152,7 +136,7 @@ void Appraise(RoadKind kind, Element& e, const TriggerVolume& volume, const Road
         {
             const float zNow = 0.5f * (z0 + z1);
             const float seconds = std::max(0.0f, zNow) / std::max(1.0f, judge.speed);
-            const Vector3 at = parent->TransformPoint(PatrolAt(p, seconds));
+            const Vector3 at = parent->TransformPoint(p.LocalPositionAhead(seconds));
             // The guess grows less sure the further off the meeting is.
             const float doubt = 0.2f + 0.15f * seconds;
             band(RoadMark{z0, z1, f.Lateral(at), half + doubt, -5.0f, false});
