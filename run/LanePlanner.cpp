@@ -70,34 +70,65 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         }
     }
     // Backward pass: the best worth from each slice and lane to the end of the view, moving at
-    // most `reach` lanes per slice. Only the first slice's choices are read.
+    // most `reach` lanes per slice. Only the first slice's choices are read, so the others need
+    // just the best value; and where every lane of the slice beyond is worth the same, staying
+    // put is best (moving only costs), so that slice needs no search at all.
     const int reach = std::max(1, static_cast<int>(lateralPerUnit * PLAN_SLICE / PLAN_LANE_STEP));
+    m_penalty.resize(static_cast<size_t>(PLAN_LANES));
+    for (int d = 0; d < PLAN_LANES; ++d)
+        // Moving costs a little, so the bot keeps its lane when nothing is at stake.
+        m_penalty[static_cast<size_t>(d)] = 0.02f * static_cast<float>(d);
     m_best.assign(static_cast<size_t>(PLAN_LANES), 0.0f);
     m_next.resize(static_cast<size_t>(PLAN_LANES));
     m_choice.resize(static_cast<size_t>(PLAN_LANES));
+    m_reachable.resize(static_cast<size_t>(PLAN_LANES));
+    bool uniform = true; // every entry of m_best is equal
     for (int s = slices - 1; s >= 0; --s)
     {
         const float* best = m_best.data();
+        const float* penalty = m_penalty.data();
         const float* worth = m_worth.data() + static_cast<size_t>(s * PLAN_LANES);
-        for (int l = 0; l < PLAN_LANES; ++l)
-        {
-            float bestNext = -1e30f;
-            int bestLane = l;
-            const int lo = std::max(0, l - reach), hi = std::min(PLAN_LANES - 1, l + reach);
-            for (int n = lo; n <= hi; ++n)
+        float* next = m_next.data();
+        if (s == 0)
+            for (int l = 0; l < PLAN_LANES; ++l)
             {
-                // Moving costs a little, so the bot keeps its lane when nothing is at stake.
-                const float v = best[n] - 0.02f * static_cast<float>(std::abs(n - l));
-                if (v > bestNext)
+                float bestNext = -1e30f;
+                int bestLane = l;
+                const int lo = std::max(0, l - reach), hi = std::min(PLAN_LANES - 1, l + reach);
+                for (int n = lo; n <= hi; ++n)
                 {
-                    bestNext = v;
-                    bestLane = n;
+                    const float v = best[n] - penalty[std::abs(n - l)];
+                    if (v > bestNext)
+                    {
+                        bestNext = v;
+                        bestLane = n;
+                    }
                 }
+                next[l] = worth[l] + bestNext;
+                m_choice[static_cast<size_t>(l)] = bestLane;
             }
-            m_next[static_cast<size_t>(l)] = worth[l] + bestNext;
-            if (s == 0) m_choice[static_cast<size_t>(l)] = bestLane;
+        else if (uniform)
+            for (int l = 0; l < PLAN_LANES; ++l)
+                next[l] = worth[l] + std::max(-1e30f, best[l]);
+        else
+        {
+            // The same maximum, taken one sideways step at a time across all lanes.
+            float* acc = m_reachable.data();
+            for (int l = 0; l < PLAN_LANES; ++l)
+                acc[l] = std::max(-1e30f, best[l] - penalty[0]);
+            for (int d = 1; d <= reach && d < PLAN_LANES; ++d)
+            {
+                const float cost = penalty[d];
+                for (int l = 0; l + d < PLAN_LANES; ++l)
+                    acc[l] = std::max(acc[l], best[l + d] - cost);
+                for (int l = d; l < PLAN_LANES; ++l)
+                    acc[l] = std::max(acc[l], best[l - d] - cost);
+            }
+            for (int l = 0; l < PLAN_LANES; ++l)
+                next[l] = worth[l] + acc[l];
         }
         m_best.swap(m_next);
+        uniform = std::all_of(m_best.begin(), m_best.end(), [&](float v) { return v == m_best.front(); });
     }
     int l =
         std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
