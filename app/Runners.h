@@ -28,7 +28,7 @@ struct PlaytestOptions
     int firstLevel = 1;
     int lastLevel = 60;
     int seeds = 1;
-    std::vector<std::string> bots{"strong", "novice"};
+    std::vector<std::string> bots{"strong", "casual", "novice"};
     bool json = false;
     std::string reportDir;
 };

@@ -18,6 +18,7 @@ Bot::Bot(std::string kind) : m_kind(std::move(kind))
     m_play = m_kind == "steer"    ? Play::Steer
              : m_kind == "strong" ? Play::Strong
              : m_kind == "novice" ? Play::Novice
+             : m_kind == "casual" ? Play::Casual
                                   : Play::None;
     m_rng.seed(static_cast<uint32_t>(Random::Seed() * 2654435761ull) ^ 0x5EED5u);
     m_salt = m_rng();
@@ -25,7 +26,7 @@ Bot::Bot(std::string kind) : m_kind(std::move(kind))
 
 const std::vector<std::string>& Bot::Kinds()
 {
-    static const std::vector<std::string> kinds{"none", "steer", "strong", "novice"};
+    static const std::vector<std::string> kinds{"none", "steer", "strong", "novice", "casual"};
     return kinds;
 }
 
@@ -78,6 +79,11 @@ void Bot::Steer(World& world, Gameplay* game, InputState& input)
         m_hands.Hold(input, x < target - SLACK ? 1 : (x > target + SLACK ? -1 : 0));
         return;
     }
+    if (m_play == Play::Casual)
+    {
+        SteerCasual(world, *game, input);
+        return;
+    }
     const float speed = std::max(1.0f, game->Speed());
     if (m_play == Play::Strong)
     {
@@ -128,4 +134,43 @@ void Bot::Steer(World& world, Gameplay* game, InputState& input)
         m_settleAt = -1.0;
     }
     m_hands.Drag(input, *game, m_aim);
+}
+
+void Bot::SteerCasual(World& world, Gameplay& game, InputState& input)
+{
+    Character& c = *game.GetCharacter();
+    const float x = c.Head()->LocalPosition().x;
+    const double now = world.time.time;
+    if (now >= m_nextLook)
+    {
+        std::uniform_real_distribution<float> glance(0.16f, 0.3f), away(0.5f, 0.9f), reaction(0.12f, 0.22f);
+        std::uniform_int_distribution<int> percent(0, 99);
+        // Now and then the eyes are elsewhere for a moment, and the last decision stands.
+        if (percent(m_rng) < 7)
+        {
+            m_nextLook = now + away(m_rng);
+            return;
+        }
+        m_nextLook = now + glance(m_rng);
+        RoadJudge judge;
+        judge.speed = game.Speed();
+        judge.balloonHalf = 0.6f;
+        judge.gateMisreadPercent = 12;
+        judge.salt = m_salt;
+        const Blob* blob = c.GetBlob();
+        const float halfWidth = m_road.HalfWidth(c);
+        if (blob && halfWidth >= 0.7f * blob->Size() && blob->Size() >= 1.25f) judge.growthWeight = 0.5f;
+        m_road.Survey(game, CASUAL_LOOK_AHEAD, judge, m_marks);
+        const float speed = std::max(1.0f, game.Speed());
+        m_pendingAim =
+            m_planner.PlanLane(m_marks, x, 0.9f * halfWidth, 0.65f * c.swipeSpeed / speed, CASUAL_LOOK_AHEAD);
+        m_pendingAt = now + reaction(m_rng);
+    }
+    if (m_pendingAt >= 0.0 && now >= m_pendingAt)
+    {
+        m_aim = m_pendingAim;
+        m_pendingAt = -1.0;
+    }
+    constexpr float SLACK = 0.12f;
+    m_hands.Hold(input, x < m_aim - SLACK ? 1 : (x > m_aim + SLACK ? -1 : 0));
 }

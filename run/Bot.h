@@ -5,7 +5,10 @@
 // gates and strong blocks push it away. "strong" reads further, knows every kind's hidden state
 // and plans a whole path through what is ahead, with room to get there. "novice" plays as a new
 // player does: it looks only a little way ahead and now and then, misjudges gates and blocks,
-// and steers with drags that overshoot before they settle.
+// and steers with drags that overshoot before they settle. "casual" plays as a player who has
+// got the hang of it: it looks a middling way ahead a few times a second, acts on what it saw only
+// after a human reaction time, knows the blocks' strengths but not where a patrol will be, now
+// and then misreads a gate, and sometimes looks away for a moment.
 //
 // Each bot is three parts: its reading of the road (RoadAhead), its planner (LanePlanner) and its
 // hands on the input (BotInput); this class picks the settings of each kind and runs them.
@@ -32,6 +35,7 @@ public:
     static constexpr float LOOK_AHEAD = 22.0f;
     static constexpr float STRONG_LOOK_AHEAD = 28.0f;
     static constexpr float NOVICE_LOOK_AHEAD = 11.0f;
+    static constexpr float CASUAL_LOOK_AHEAD = 16.0f;
 
     explicit Bot(std::string kind);
     const std::string& Kind() const { return m_kind; }
@@ -46,9 +50,11 @@ private:
         None,
         Steer,
         Strong,
-        Novice
+        Novice,
+        Casual
     };
     void Steer(sq::World& world, Gameplay* game, sq::InputState& input);
+    void SteerCasual(sq::World& world, Gameplay& game, sq::InputState& input);
 
     std::string m_kind;
     Play m_play = Play::None;
@@ -65,4 +71,7 @@ private:
     double m_nextLook = 0.0;
     float m_settleAim = 0.0f;
     double m_settleAt = -1.0;
+    // The casual bot's decision waiting for its reaction time to pass.
+    float m_pendingAim = 0.0f;
+    double m_pendingAt = -1.0;
 };
