@@ -143,10 +143,10 @@ void Bot::SteerCasual(World& world, Gameplay& game, InputState& input)
     const double now = world.time.time;
     if (now >= m_nextLook)
     {
-        std::uniform_real_distribution<float> glance(0.16f, 0.3f), away(0.5f, 0.9f), reaction(0.12f, 0.22f);
+        std::uniform_real_distribution<float> glance(0.16f, 0.3f), away(0.5f, 0.9f), reaction(0.2f, 0.32f);
         std::uniform_int_distribution<int> percent(0, 99);
         // Now and then the eyes are elsewhere for a moment, and the last decision stands.
-        if (percent(m_rng) < 7)
+        if (percent(m_rng) < 12)
         {
             m_nextLook = now + away(m_rng);
             return;
@@ -162,9 +162,14 @@ void Bot::SteerCasual(World& world, Gameplay& game, InputState& input)
         if (blob && halfWidth >= 0.7f * blob->Size() && blob->Size() >= 1.25f) judge.growthWeight = 0.5f;
         m_road.Survey(game, CASUAL_LOOK_AHEAD, judge, m_marks);
         const float speed = std::max(1.0f, game.Speed());
-        m_pendingAim =
-            m_planner.PlanLane(m_marks, x, 0.9f * halfWidth, 0.65f * c.swipeSpeed / speed, CASUAL_LOOK_AHEAD);
-        m_pendingAt = now + reaction(m_rng);
+        // It acts on this look until the next one, after its reaction time: it heads for where its
+        // path will be by then.
+        const float react = reaction(m_rng);
+        const int slicesOn = std::max(
+            1, static_cast<int>(std::lround((m_nextLook - now + react) * static_cast<double>(speed))));
+        m_pendingAim = m_planner.PlanLane(m_marks, x, 0.9f * halfWidth, 0.65f * c.swipeSpeed / speed,
+                                          CASUAL_LOOK_AHEAD, slicesOn);
+        m_pendingAt = now + react;
     }
     if (m_pendingAt >= 0.0 && now >= m_pendingAt)
     {

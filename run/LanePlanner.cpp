@@ -47,9 +47,10 @@ float LanePlanner::ChooseLane(const std::vector<RoadMark>& marks, float currentL
 }
 
 float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, float halfWidth,
-                            float lateralPerUnit, float lookahead)
+                            float lateralPerUnit, float lookahead, int slicesOn)
 {
     const int slices = std::max(3, static_cast<int>(lookahead / PLAN_SLICE));
+    slicesOn = std::clamp(slicesOn, 1, slices);
     m_worth.assign(static_cast<size_t>(slices * PLAN_LANES), 0.0f);
     for (const RoadMark& m : marks)
     {
@@ -70,8 +71,8 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         }
     }
     // Backward pass: the best worth from each slice and lane to the end of the view, moving at
-    // most `reach` lanes per slice. Only the first slice's choices are read, so the others need
-    // just the best value; and where every lane of the slice beyond is worth the same, staying
+    // most `reach` lanes per slice. Only the first `slicesOn` slices' choices are read, so the
+    // others need just the best value; and where every lane of the slice beyond is worth the same, staying
     // put is best (moving only costs), so that slice needs no search at all.
     const int reach = std::max(1, static_cast<int>(lateralPerUnit * PLAN_SLICE / PLAN_LANE_STEP));
     m_penalty.resize(static_cast<size_t>(PLAN_LANES));
@@ -80,7 +81,7 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         m_penalty[static_cast<size_t>(d)] = 0.02f * static_cast<float>(d);
     m_best.assign(static_cast<size_t>(PLAN_LANES), 0.0f);
     m_next.resize(static_cast<size_t>(PLAN_LANES));
-    m_choice.resize(static_cast<size_t>(PLAN_LANES));
+    m_choice.resize(static_cast<size_t>(slicesOn * PLAN_LANES));
     m_reachable.resize(static_cast<size_t>(PLAN_LANES));
     bool uniform = true; // every entry of m_best is equal
     for (int s = slices - 1; s >= 0; --s)
@@ -89,7 +90,7 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         const float* penalty = m_penalty.data();
         const float* worth = m_worth.data() + static_cast<size_t>(s * PLAN_LANES);
         float* next = m_next.data();
-        if (s == 0)
+        if (s < slicesOn)
             for (int l = 0; l < PLAN_LANES; ++l)
             {
                 float bestNext = -1e30f;
@@ -105,7 +106,7 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
                     }
                 }
                 next[l] = worth[l] + bestNext;
-                m_choice[static_cast<size_t>(l)] = bestLane;
+                m_choice[static_cast<size_t>(s * PLAN_LANES + l)] = bestLane;
             }
         else if (uniform)
             for (int l = 0; l < PLAN_LANES; ++l)
@@ -132,6 +133,9 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     }
     int l =
         std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
-    // Head for where the best path is one slice on; further would cut the corners it goes round.
-    return PlanLaneAt(m_choice[static_cast<size_t>(l)]);
+    // Head for where the best path is `slicesOn` slices on; further would cut the corners it goes
+    // round.
+    for (int s = 0; s < slicesOn; ++s)
+        l = m_choice[static_cast<size_t>(s * PLAN_LANES + l)];
+    return PlanLaneAt(l);
 }

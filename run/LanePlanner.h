@@ -14,9 +14,10 @@ public:
     static constexpr float LANE_LIMIT = 2.6f;
 
     // The lane to head for on the best path through `marks`: slices of road ahead, each lane
-    // reachable from the last within `lateralPerUnit` of sideways travel per unit of road.
+    // reachable from the last within `lateralPerUnit` of sideways travel per unit of road. The
+    // answer is where that path is `slicesOn` slices (units of road) on.
     float PlanLane(const std::vector<RoadMark>& marks, float lane, float halfWidth, float lateralPerUnit,
-                   float lookahead);
+                   float lookahead, int slicesOn = 1);
     // The lane with the best nearness-weighted score within `lookahead`, for a blob of `blobHalf`.
     float ChooseLane(const std::vector<RoadMark>& marks, float currentLane, float blobHalf, float lookahead);
 

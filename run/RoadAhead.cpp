@@ -182,8 +182,9 @@ void Appraise(RoadKind kind, Element& e, const TriggerVolume& volume, const Road
         whole(2.0f);
         return;
     case RoadKind::Gate:
+        // A shrinking gate takes 0.2 of size, more than the strongest block's 0.15.
         whole(static_cast<GateElement&>(e).Grows() != gateMisread ? (judge.growthWeight > 0.0f ? 3.0f : -1.0f)
-                                                                  : -4.0f);
+                                                                  : -6.0f);
         return;
     case RoadKind::SpeedPad:
         whole(0.3f);
