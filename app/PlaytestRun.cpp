@@ -9,6 +9,7 @@
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "run/Bot.h"
+#include "run/CurveCheck.h"
 #include "run/RunReport.h"
 
 #include <cmath>
@@ -339,6 +340,24 @@ int RunPlaytest(const PlaytestOptions& options)
         {
             std::cerr << "squishlane: " << error << "\n";
             status = 1;
+        }
+    }
+    if (options.check)
+    {
+        CurveCheck::Results results;
+        for (const Tally& t : tallies)
+            results[t.bot][t.level] = {t.wins, t.runs};
+        // Beside a JSON document on standard output the verdict goes to standard error.
+        FILE* out = options.json ? stderr : stdout;
+        std::fprintf(out, "\ncurve check (%d seeds)\n", options.seeds);
+        for (const auto& [bot, levels] : results)
+            std::fprintf(out, "  %-7s wins per level %s\n", bot.c_str(),
+                         CurveCheck::WinString(levels).c_str());
+        for (const CurveCheck::Rule& rule : CurveCheck::Evaluate(results))
+        {
+            std::fprintf(out, "  %s  %s (%s)\n", rule.pass ? "pass" : "FAIL", rule.name.c_str(),
+                         rule.detail.c_str());
+            if (!rule.pass && status == 0) status = 1;
         }
     }
     fs::remove_all(scratch, ec);

@@ -124,6 +124,8 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"strong", "casual", "novice"}));
     playtest->add_flag("--json", pt.json, "print one JSON document");
     playtest->add_option("--report", pt.reportDir, "write playtest.json and playtest.png into DIR");
+    playtest->add_flag("--check", pt.check,
+                       "check the difficulty curve (pass or fail per rule; exit status 1 when one fails)");
 
     float difficulty = 0.5f;
     uint64_t genSeed = 1;
