@@ -20,6 +20,8 @@ Bot::Bot(std::string kind) : m_kind(std::move(kind))
              : m_kind == "novice" ? Play::Novice
              : m_kind == "casual" ? Play::Casual
                                   : Play::None;
+    // Room for what a stretch of road holds, so that steps do not allocate as the road gets busier.
+    m_marks.reserve(256);
     m_rng.seed(static_cast<uint32_t>(Random::Seed() * 2654435761ull) ^ 0x5EED5u);
     m_salt = m_rng();
 }

@@ -81,7 +81,8 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         m_penalty[static_cast<size_t>(d)] = 0.02f * static_cast<float>(d);
     m_best.assign(static_cast<size_t>(PLAN_LANES), 0.0f);
     m_next.resize(static_cast<size_t>(PLAN_LANES));
-    m_choice.resize(static_cast<size_t>(slicesOn * PLAN_LANES));
+    m_choice.resize(
+        static_cast<size_t>(slices * PLAN_LANES)); // all slices, so a longer reach never regrows it
     m_reachable.resize(static_cast<size_t>(PLAN_LANES));
     bool uniform = true; // every entry of m_best is equal
     for (int s = slices - 1; s >= 0; --s)

@@ -196,6 +196,12 @@ void Appraise(RoadKind kind, Element& e, const TriggerVolume& volume, const Road
 }
 } // namespace
 
+RoadAhead::RoadAhead()
+{
+    // Room for a blob's part volumes and a section's tree, so that measuring does not allocate.
+    m_scratch.reserve(256);
+}
+
 const RoadAhead::SectionList& RoadAhead::ListOf(Level& level, size_t index)
 {
     if (m_level.Get() != &level)

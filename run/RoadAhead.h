@@ -67,6 +67,7 @@ enum class RoadKind : uint8_t
 class RoadAhead
 {
 public:
+    RoadAhead();
     // What lies within `lookahead` in front of the character, as `judge` sees it.
     void Survey(Gameplay& game, float lookahead, const RoadJudge& judge, std::vector<RoadMark>& out);
     // How far the blob reaches to either side of its centre line now: its attached parts' volumes.
