@@ -38,9 +38,11 @@ struct PlaytestOptions
     int firstLevel = 1;
     int lastLevel = 60;
     int seeds = 1;
-    std::vector<std::string> bots{"strong", "novice"};
+    std::vector<std::string> bots{"strong", "casual", "novice"};
     bool json = false;
     std::string reportDir;
+    // Check the difficulty curve the catalogue is tuned to; the exit status says whether it holds.
+    bool check = false;
 };
 // Plays levels headless with bots, in this process, and prints a table or JSON. Exit status.
 int RunPlaytest(const PlaytestOptions& options);

@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     run->add_option("--seed", o.seed, "random seed");
     run->add_option("--bot", o.bot,
                     "who steers: none (the centre line), steer (reads the road ahead), strong (plans through "
-                    "everything ahead), novice (plays like a new player)")
+                    "everything ahead), novice (plays like a new player), casual (a player who has got the "
+                    "hang of it)")
         ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
@@ -127,10 +128,12 @@ int main(int argc, char** argv)
     playtest->add_option("--levels", levelRange, "levels A-B (default 1-60)");
     playtest->add_option("--seeds", pt.seeds, "runs per level and bot, seeds 1..N")
         ->check(CLI::Range(1, 1000));
-    playtest->add_option("--bot", playtestBot, "only this bot (default both)")
-        ->check(CLI::IsMember({"strong", "novice"}));
+    playtest->add_option("--bot", playtestBot, "only this bot (default all three)")
+        ->check(CLI::IsMember({"strong", "casual", "novice"}));
     playtest->add_flag("--json", pt.json, "print one JSON document");
     playtest->add_option("--report", pt.reportDir, "write playtest.json and playtest.png into DIR");
+    playtest->add_flag("--check", pt.check,
+                       "check the difficulty curve (pass or fail per rule; exit status 1 when one fails)");
 
     float difficulty = 0.5f;
     uint64_t genSeed = 1;
