@@ -75,6 +75,7 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
             // The summary waits for the result screen's load to complete (or fail).
             if (RunReport::Current().finished && !session.World().HasPendingSceneOps()) break;
         }
+        if (QuitSignalled() && !RunReport::Current().finished) RunReport::Current().outcome = "interrupted";
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")
         {
@@ -132,6 +133,13 @@ int RunHeadless(const LaunchOptions& options)
         return 1;
     }
     session.Quit();
+    // Progress the store refused to the end is lost: a tool must not read that as success.
+    for (const std::string& key : session.UnsavedRecords())
+    {
+        std::cerr << "squishlane: the latest \"" << key
+                  << "\" could not be saved: the settings store refused it\n";
+        if (status == 0) status = 1;
+    }
     sq::Trace::Get().CloseFile();
     return status;
 }

@@ -38,12 +38,16 @@ struct PlaytestOptions
     int firstLevel = 1;
     int lastLevel = 60;
     int seeds = 1;
-    std::vector<std::string> bots{"strong", "novice"};
+    std::vector<std::string> bots{"strong", "casual", "novice"};
     bool json = false;
     std::string reportDir;
+    // Check the difficulty curve the catalogue is tuned to; the exit status says whether it holds.
+    bool check = false;
 };
 // Plays levels headless with bots, in this process, and prints a table or JSON. Exit status.
 int RunPlaytest(const PlaytestOptions& options);
-// Set by SIGINT/SIGTERM: the loops end and quit cleanly.
+// Set by SIGINT, SIGTERM or SIGHUP: the loops end and quit cleanly.
 bool QuitSignalled();
+// The signal that asked to quit; 0 when none has.
+int QuitSignal();
 void InstallQuitSignals();

@@ -20,18 +20,18 @@
 #include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <regex>
 
 namespace
 {
-std::atomic<bool> g_quit{false};
+// The signal that asked the process to quit; 0 while none has.
+volatile std::sig_atomic_t g_quitSignal = 0;
 
-void OnQuitSignal(int)
+void OnQuitSignal(int signal)
 {
-    g_quit = true;
+    g_quitSignal = signal;
 }
 
 bool ParseRange(const std::string& text, int& first, int& last)
@@ -57,13 +57,19 @@ bool ParseSize(const std::string& text, LaunchOptions& o)
 
 bool QuitSignalled()
 {
-    return g_quit;
+    return g_quitSignal != 0;
+}
+
+int QuitSignal()
+{
+    return g_quitSignal;
 }
 
 void InstallQuitSignals()
 {
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    // A closed terminal ends the game like a polite kill: the progress is saved first.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, OnQuitSignal);
 }
 
 int main(int argc, char** argv)
@@ -102,7 +108,8 @@ int main(int argc, char** argv)
     run->add_option("--seed", o.seed, "random seed");
     run->add_option("--bot", o.bot,
                     "who steers: none (the centre line), steer (reads the road ahead), strong (plans through "
-                    "everything ahead), novice (plays like a new player)")
+                    "everything ahead), novice (plays like a new player), casual (a player who has got the "
+                    "hang of it)")
         ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
@@ -121,10 +128,12 @@ int main(int argc, char** argv)
     playtest->add_option("--levels", levelRange, "levels A-B (default 1-60)");
     playtest->add_option("--seeds", pt.seeds, "runs per level and bot, seeds 1..N")
         ->check(CLI::Range(1, 1000));
-    playtest->add_option("--bot", playtestBot, "only this bot (default both)")
-        ->check(CLI::IsMember({"strong", "novice"}));
+    playtest->add_option("--bot", playtestBot, "only this bot (default all three)")
+        ->check(CLI::IsMember({"strong", "casual", "novice"}));
     playtest->add_flag("--json", pt.json, "print one JSON document");
     playtest->add_option("--report", pt.reportDir, "write playtest.json and playtest.png into DIR");
+    playtest->add_flag("--check", pt.check,
+                       "check the difficulty curve (pass or fail per rule; exit status 1 when one fails)");
 
     float difficulty = 0.5f;
     uint64_t genSeed = 1;
@@ -214,29 +223,7 @@ int main(int argc, char** argv)
     o.msaaGiven = play->count("--msaa") > 0;
 
     if (!playtestBot.empty()) pt.bots = {playtestBot};
-    InstallQuitSignals();
-    if (*playtest) return RunPlaytest(pt);
     if (*generate) return RunGenerate(difficulty, genSeed, genOut);
-    if (*run)
-    {
-        o.command = "run";
-        return RunHeadless(o);
-    }
-    if (*shot)
-    {
-        o.command = "shot";
-        return RunShot(o);
-    }
-    if (*sandbox)
-    {
-        o.command = "sandbox";
-        o.botGiven = sandbox->count("--bot") > 0;
-        // A picture of an element's road shows it ahead, before the runner reaches it.
-        o.shotFrame = o.frames > 0 ? o.frames : (o.screen.empty() ? 40 : 30);
-        // Headless, an element's run plays to its result; a screen is shown for a second.
-        if (o.headless && o.frames <= 0 && !o.screen.empty()) o.frames = 60;
-        return RunSandbox(o, sandboxElement);
-    }
     if (*lint)
     {
         o.command = "lint";
@@ -252,5 +239,32 @@ int main(int argc, char** argv)
         o.command = "restore";
         return RunRestore(o);
     }
-    return RunWindow(o);
+    // The commands that play poll for a quit signal, save, and then say which signal ended them.
+    InstallQuitSignals();
+    int status = 0;
+    if (*playtest)
+        status = RunPlaytest(pt);
+    else if (*run)
+    {
+        o.command = "run";
+        status = RunHeadless(o);
+    }
+    else if (*shot)
+    {
+        o.command = "shot";
+        status = RunShot(o);
+    }
+    else if (*sandbox)
+    {
+        o.command = "sandbox";
+        o.botGiven = sandbox->count("--bot") > 0;
+        // A picture of an element's road shows it ahead, before the runner reaches it.
+        o.shotFrame = o.frames > 0 ? o.frames : (o.screen.empty() ? 40 : 30);
+        // Headless, an element's run plays to its result; a screen is shown for a second.
+        if (o.headless && o.frames <= 0 && !o.screen.empty()) o.frames = 60;
+        status = RunSandbox(o, sandboxElement);
+    }
+    else
+        status = RunWindow(o);
+    return QuitSignalled() ? 128 + QuitSignal() : status;
 }

@@ -23,6 +23,7 @@
 #include "player/Character.h"
 #include "profile/Profile.h"
 #include "run/GameStates.h"
+#include "run/LevelContent.h"
 #include "run/RunReport.h"
 #include "screens/SceneMaster.h"
 #include "services/AdEmpty.h"
@@ -144,6 +145,17 @@ bool Gameplay::BuildLevel()
     const bool fallBack = Application::FallsBackToFirstLevel();
     auto build = [this](const Template* tpl)
     {
+        // A level holding what no level may is not made at all: its parts would run on copying.
+        if (tpl && tpl->Prototype())
+        {
+            m_levelRefusal = LevelContent::Refusal(*tpl->Prototype());
+            if (!m_levelRefusal.empty())
+            {
+                m_levelRefusal = RunReport::Current().levelSource + ": " + m_levelRefusal;
+                Log::Error(m_levelRefusal);
+                tpl = nullptr;
+            }
+        }
         SceneObject* levelObject = tpl ? tpl->Instantiate(world(), &transform()) : nullptr;
         level = levelObject ? levelObject->GetComponent<Level>() : nullptr;
         return levelObject;
@@ -184,7 +196,9 @@ void Gameplay::Init()
     {
         std::string why;
         if (!level || !level->Validate(why))
-            why = why.empty() ? "the level template could not be loaded" : why;
+            why = !m_levelRefusal.empty() ? m_levelRefusal
+                  : why.empty()           ? "the level template could not be loaded"
+                                          : why;
         Log::Error("The level could not be built; the run cannot start: " + why);
         RunReport::Current().error = why;
         RunReport::Current().outcome = "error";
@@ -300,6 +314,8 @@ int Gameplay::SizeBonus(float size)
     // Single-precision product in this order; nearbyint rounds halves to even.
     float product = size * 20.0f;
     product = product * static_cast<float>(GameConstanst::COIN_MUL_VALUE);
+    // A size no blob reaches in play must still give a count, not an undefined conversion.
+    if (!(product < 2147483520.0f)) return product > 0.0f ? INT32_MAX : 0;
     return static_cast<int>(std::nearbyint(product));
 }
 
@@ -309,7 +325,7 @@ void Gameplay::Win()
     if (RunOver()) return;
     SetProgressBarVisible(false);
     Blob* blob = character ? character->GetBlob() : nullptr;
-    EarnedGem += SizeBonus(blob ? blob->Size() : 0.0f);
+    EarnedGem = SaturatingAdd(EarnedGem, SizeBonus(blob ? blob->Size() : 0.0f));
     ChangeState(GameState::Win);
     if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowChaPing();
 }

@@ -7,6 +7,7 @@
 #include "elements/IElementHost.h"
 #include "level/ILevelHost.h"
 #include "platform/core/ResetOnCopy.h"
+#include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/PerWorld.h"
@@ -87,7 +88,7 @@ public:
 
     // ---- read access
     bool Finished() const override { return m_finished; }
-    void AddEarnedGem(int amount) override { EarnedGem += amount; }
+    void AddEarnedGem(int amount) override { EarnedGem = sq::SaturatingAdd(EarnedGem, amount); }
 
     // IRunHost
     int GemsEarned() const override { return EarnedGem; }
@@ -124,6 +125,7 @@ private:
         sq::ResetOnCopyMade, [] { return std::make_unique<StateManager<GameState>>(&Gameplay::StateName); }};
     sq::ResetOnCopy<bool> m_finished{false};
     sq::ResetOnCopy<bool> m_levelReady{false};
+    std::string m_levelRefusal; // why the last level was refused: the kind it may not hold
     sq::ResetOnCopy<float> m_speed{10.0f};
     sq::ResetOnCopy<sq::RoutineHandle> m_speedDown;
 };

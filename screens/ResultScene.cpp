@@ -1,6 +1,7 @@
 #include "screens/ResultScene.h"
 
 #include "core/EventManager.h"
+#include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/ui/UIButton.h"
@@ -93,7 +94,7 @@ Routine ResultScene::IECollect()
     co_await WaitRealSeconds{0.5f};
     if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && IRunHost::Current()) p->SetCoins(p->Coins() + IRunHost::Current()->GemsEarned());
+    if (p && IRunHost::Current()) p->SetCoins(SaturatingAdd(p->Coins(), IRunHost::Current()->GemsEarned()));
     Close();
 }
 
@@ -103,7 +104,7 @@ void ResultScene::OnReplayClicked()
     if (replayButton) replayButton->interactable = false;
     if (Ads* ads = Ads::Instance()) ads->ShowInterstitial("none");
     Profile* p = Profile::Instance();
-    if (p && IRunHost::Current()) p->SetCoins(p->Coins() + IRunHost::Current()->GemsEarned());
+    if (p && IRunHost::Current()) p->SetCoins(SaturatingAdd(p->Coins(), IRunHost::Current()->GemsEarned()));
     if (SceneMaster* sm = SceneMaster::Instance())
     {
         sm->ReloadScene(SceneID::Gameplay);

@@ -84,7 +84,7 @@ public:
 
     // Called once per frame between frames with the real seconds elapsed: runs the UI-thread
     // tasks, advances the advert, toasts and vibration, and delivers answers to `world`.
-    void Pump(World& world, float unscaledSeconds);
+    void Pump(World& world, float unscaledSeconds) override;
     // The viewer closes the advert panel.
     void CloseAdvert();
 
@@ -126,7 +126,8 @@ private:
     HostResult CallEffectClass(const std::string& method, const HostArgs& args);
     HostResult CallToastClass(const std::string& method, const HostArgs& args);
     void ShowAdvert(const std::string& method, const HostArgs& args);
-    void Owe(std::optional<std::string> answer);
+    // Keeps an advert's answer, when it has one, for the next Pump to deliver.
+    void QueueAnswer(std::optional<std::string> answer);
     void BuildOverlay(World& world);
     void UpdateOverlay(World& world);
 

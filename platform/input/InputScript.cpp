@@ -1,6 +1,7 @@
 #include "platform/input/InputScript.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SafeFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <algorithm>
@@ -175,26 +176,11 @@ bool InputScript::Fail(std::string message)
 
 bool InputScript::LoadFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Fail(fmt::format("{}: cannot open the input script ({})", path, std::strerror(errno)));
-    std::string text;
-    char buffer[64 * 1024];
-    bool readError = false;
-    while (text.size() <= MAX_FILE_BYTES)
-    {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, n);
-        if (n < sizeof buffer)
-        {
-            readError = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int readErrno = errno;
-    std::fclose(file);
-    if (readError)
-        return Fail(fmt::format("{}: cannot read the input script ({})", path, std::strerror(readErrno)));
-    return LoadText(text, path);
+    // One more byte than the cap, so that a longer script is refused by LoadText's own rule.
+    std::string error;
+    std::optional<std::string> text = SafeFile::Read(path, MAX_FILE_BYTES + 1, error);
+    if (!text) return Fail(fmt::format("{}: cannot read the input script ({})", path, error));
+    return LoadText(*text, path);
 }
 
 bool InputScript::LoadText(std::string_view text, std::string_view sourceName)

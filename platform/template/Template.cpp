@@ -134,82 +134,46 @@ public:
     }
     void Value(const char* name, std::vector<int>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadInt(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadInt(name, e); });
     }
     void Value(const char* name, std::vector<float>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadFloat(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadFloat(name, e); });
     }
     void Value(const char* name, std::vector<std::string>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                if (!e.is_string()) Bad(name, "expected an array of strings");
-                v.push_back(e.get<std::string>());
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     if (!e.is_string()) Bad(name, "expected an array of strings");
+                     return e.get<std::string>();
+                 });
     }
     void Value(const char* name, std::vector<Vector3>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadVec3(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadVec3(name, e); });
     }
     void Value(const char* name, std::vector<bool>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                if (!e.is_boolean()) Bad(name, "expected an array of true or false");
-                v.push_back(e.get<bool>());
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     if (!e.is_boolean()) Bad(name, "expected an array of true or false");
+                     return e.get<bool>();
+                 });
     }
     void Value(const char* name, std::vector<Vector2>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                auto a = ReadFloats(name, e, 2, 2);
-                v.push_back({a[0], a[1]});
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     auto a = ReadFloats(name, e, 2, 2);
+                     return Vector2{a[0], a[1]};
+                 });
     }
     void Value(const char* name, std::vector<Color>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadColor(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadColor(name, e); });
     }
     void ObjectRef(const char* name, Ref<SceneObject>& ref) override
     {
@@ -261,6 +225,20 @@ private:
     void RequireArray(const char* name, const json& j) const
     {
         if (!j.is_array()) Bad(name, "expected an array");
+    }
+    // Every list field reads the same way: an array, each entry by `readOne`, which names the
+    // field in its error.
+    template <class T, class ReadOne>
+    void ReadList(const char* name, std::vector<T>& v, const ReadOne& readOne)
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            v.reserve(j->size());
+            for (const auto& e : *j)
+                v.push_back(readOne(e));
+        }
     }
     // Template errors keep their short forms: "expected an integer", "integer out of range".
     template <typename T> T Require(const char* name, const StrictJson::Result<T>& r) const

@@ -6,6 +6,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -230,5 +232,73 @@ TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
         Result strict = RunSquishlane(common + (dir.Path() / "strict").string() + " --strict");
         ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
         EXPECT_EQ(strict.out, plain.out) << level;
+    }
+}
+
+namespace
+{
+// Starts the executable with `args` (stdout and stderr to files in `dir`); the child's pid.
+pid_t StartSquishlane(const std::vector<std::string>& args, const fs::path& dir)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::freopen((dir / "stdout.txt").c_str(), "w", stdout);
+        std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
+        std::vector<char*> argv{const_cast<char*>(SQ_SQUISHLANE_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SQ_SQUISHLANE_EXE, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until the file holds `text` (a run under way) or the child ended; false when it ended.
+bool WaitForText(const fs::path& file, const std::string& text, pid_t child)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (ReadFileBytes(file).find(text) != std::string::npos) return true;
+        if (waitpid(child, nullptr, WNOHANG) == child) return false;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+} // namespace
+
+TEST(HeadlessRun, AQuitSignalSavesReportsTheRunInterruptedAndExitsWithItsNumber)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        ScratchDir dir;
+        const fs::path data = dir.Path() / "data";
+        const fs::path trace = dir.Path() / "t.jsonl";
+        // A road the runner crawls along: the run is still under way when the signal comes.
+        const fs::path level = dir.Path() / "crawl.json";
+        WriteFileBytes(level, R"({"name":"LevelCrawl","components":[{"type":"Level"}],"children":[
+            {"template":"Sections/Road","name":"Road1",
+             "components":[{"type":"GroupPath","speed":0.01,"points":[[0,0,0],[0,0,4000]]}]},
+            {"template":"Sections/AirLine","name":"Flight"}]})");
+        const pid_t child =
+            StartSquishlane({"run", "--headless", "--level-file", level.string(), "--frames", "100000000",
+                             "--data-dir", data.string(), "--trace", trace.string()},
+                            dir.Path());
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(WaitForText(trace, "\"to\":\"Play\"", child)) << ReadFileBytes(dir.Path() / "stderr.txt");
+        kill(child, signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself, not by the game";
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+        const nlohmann::json summary = nlohmann::json::parse(ReadFileBytes(dir.Path() / "stdout.txt"));
+        EXPECT_EQ(summary["outcome"], "interrupted") << summary.dump();
+        // The quit notice was heard: the record was written with the app marked as opened before.
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        auto record = UserData::Read(store.GetString("user.dat"));
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->firstOpen);
     }
 }
