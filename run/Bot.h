@@ -8,6 +8,7 @@
 // and steers with drags that overshoot before they settle.
 
 #include "platform/math/Math.h"
+#include "run/ScreenPilot.h"
 
 #include <random>
 #include <string>
@@ -67,8 +68,7 @@ private:
     bool Misjudges(const Element& e) const;
 
     std::string m_kind;
-    long m_homeSeenFrame = -1;
-    long m_resultSeenFrame = -1;
+    ScreenPilot m_screens;
     int m_held = 0; // -1 left, +1 right, 0 none
     std::vector<sq::TriggerVolume*> m_volumes;
     std::vector<float> m_scores;
