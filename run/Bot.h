@@ -37,6 +37,8 @@ public:
     const std::string& Kind() const { return m_kind; }
     // Called before each frame with that frame's input.
     void Step(sq::World& world, sq::InputState& input);
+    // The bot's way through the screens between runs.
+    ScreenPilot& Screens() { return m_screens; }
     // The kinds `--bot` accepts.
     static const std::vector<std::string>& Kinds();
 

@@ -682,6 +682,11 @@ bool World::HasPendingSceneOps() const
     return m_sceneLoader->HasPending();
 }
 
+bool World::CanLoadScene(const std::string& name) const
+{
+    return m_sceneLoader->Exists(name);
+}
+
 void World::AddSceneLoadedListener(std::function<void(const std::string&)> listener)
 {
     m_sceneLoader->AddLoadedListener(std::move(listener));

@@ -162,6 +162,8 @@ public:
     void LoadScene(const std::string& name, LoadSceneMode mode, std::function<void(bool)> done = {});
     void UnloadScene(const std::string& name, std::function<void(bool)> done = {});
     bool HasPendingSceneOps() const;
+    // Whether a scene of that name can be loaded (the builder's own answer).
+    bool CanLoadScene(const std::string& name) const;
     // Called after any scene load completes, with the scene's name.
     void AddSceneLoadedListener(std::function<void(const std::string&)> listener);
     // Builds a scene's objects by name; set by the template system.

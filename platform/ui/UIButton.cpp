@@ -35,6 +35,8 @@ const char* UIButton::ClickBlocker()
     if (!o->ActiveInHierarchy()) return "inactive";
     if (!Enabled()) return "disabled";
     if (!interactable) return "not interactable";
+    if (guard.check)
+        if (const char* held = guard.check()) return held;
     UIGroupState group = UIGroup::StateOf(*o);
     if (!group.interactable) return "in a non-interactable group";
     if (group.alpha <= 0.0f) return "invisible (group alpha 0)";

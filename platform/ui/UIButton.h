@@ -7,6 +7,8 @@
 #include "platform/scene/Component.h"
 #include "platform/ui/UIEvent.h"
 
+#include <functional>
+
 namespace sq
 {
 class UIButton : public ComponentT<UIButton>
@@ -16,6 +18,15 @@ public:
 
     bool interactable = true;
     UIEvent<> onClick;
+    // Runtime wiring (not copied): a component that holds taps off for a while returns why, or
+    // null. Pointer and code clicks both ask it.
+    struct Guard
+    {
+        std::function<const char*()> check;
+        Guard() = default;
+        Guard(const Guard&) {}
+        Guard& operator=(const Guard&) { return *this; }
+    } guard;
 
     void Fields(FieldVisitor& v) override;
     // Called once when the object first becomes active; gives the object a rectangle.

@@ -287,6 +287,19 @@ bool UISystem::Click(World& world, const std::string& control)
     return control.find('/') != std::string::npos ? ClickByPath(world, control) : ClickByName(world, control);
 }
 
+bool UISystem::Ready(World& world, const std::string& control)
+{
+    if (control.find('/') != std::string::npos)
+    {
+        SceneObject* object = world.FindByPath(control);
+        UIButton* button = object ? object->GetComponent<UIButton>() : nullptr;
+        return button && !button->ClickBlocker();
+    }
+    for (UIButton* b : world.FindObjectsOfType<UIButton>(false))
+        if (b->Name() == control && !b->Object()->Destroyed() && !b->ClickBlocker()) return true;
+    return false;
+}
+
 namespace
 {
 double Round2(float v)

@@ -71,6 +71,9 @@ public:
     static bool ClickByName(World& world, const std::string& name);
     // A path when `control` holds a '/', a name otherwise (script "click" actions).
     static bool Click(World& world, const std::string& control);
+    // Whether a click on the control (path or name, as Click) would be taken now: it is shown,
+    // interactable and not held off. Quiet: scripts and bots poll it.
+    static bool Ready(World& world, const std::string& control);
     // Visible widgets in draw order: path, kinds, screen rect [x, y, w, h], group alpha and what
     // each kind shows (text, sprite and fill, interactable, scroll position).
     static OrderedJson Describe(World& world);
