@@ -19,6 +19,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -176,6 +177,10 @@ public:
     void AddFrameHook(FrameHook* hook);
     void RemoveFrameHook(FrameHook* hook);
     bool InFrameWalk() const { return m_walkDepth > 0; }
+    // Rises whenever an object is added, removed, re-parented, re-ordered or (de)activated, or a
+    // component added, enabled or disabled: caches of the tree (the UI's widget list) rebuild then.
+    uint64_t TreeVersion() const { return m_treeVersion; }
+    void TouchTree() { ++m_treeVersion; }
 
     // ---- engine systems
     // The world's one instance of an engine system (UI input, ...): created from the world on first
@@ -304,6 +309,7 @@ private:
     std::vector<Component*> m_pendingStart;
     std::vector<Component*> m_startScratch;
     std::vector<SceneObject*> m_destroyQueue;
+    uint64_t m_treeVersion = 0;
     std::vector<SceneObject*> m_destroyStack; // DestroyNow's storage, kept between calls
     std::vector<SceneObject*> m_destroyOrder;
     int m_destroyDepth = 0;

@@ -2,7 +2,8 @@
 // A clickable control. The pointer clicks it when a press and the following release both land on
 // it (on its own rectangle when the object has no graphic, otherwise on a graphic at or below it);
 // code and scripted runs click it with Click(). Every click is traced as "click" with the
-// control's object path.
+// control's object path. While the pointer holds it down it draws pressed (darker, at
+// pressedScale about its centre); a button that cannot be used draws greyed out.
 
 #include "platform/scene/Component.h"
 #include "platform/ui/UIEvent.h"
@@ -17,6 +18,7 @@ public:
     static constexpr const char* TYPE = "UIButton";
 
     bool interactable = true;
+    float pressedScale = 0.94f;
     UIEvent<> onClick;
     // Runtime wiring (not copied): a component that holds taps off for a while returns why, or
     // null. Pointer and code clicks both ask it.
@@ -40,5 +42,7 @@ public:
     const char* ClickBlocker();
     // Clicks when nothing blocks it: traces the click, then calls the listeners. False if refused.
     bool Click();
+    // The pointer holds this button down now.
+    bool IsPressed() const;
 };
 } // namespace sq
