@@ -85,6 +85,7 @@ bool UiProgram::Build(std::string& error)
     if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, error)) return false;
     projection = program.Uniform("uProj");
     texture = program.Uniform("uTex");
+    textured = program.Uniform("uTextured");
     return true;
 }
 
@@ -304,6 +305,7 @@ void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, si
     m_ui.program.Use();
     glUniformMatrix4fv(m_ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
     glUniform1i(m_ui.texture, 0);
+    glUniform1i(m_ui.textured, texture.kind == TextureRef::Kind::White ? 0 : 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, id);
     glBindVertexArray(m_uiVao);

@@ -43,7 +43,7 @@ struct SkyProgram
 struct UiProgram
 {
     GlProgram program;
-    int projection = -1, texture = -1;
+    int projection = -1, texture = -1, textured = -1;
     bool Build(std::string& error);
 };
 
