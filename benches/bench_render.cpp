@@ -18,6 +18,7 @@
 #include "platform/render/Shapes.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/GlView.h"
+#include "platform/render/gl/Passes.h"
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/render/gl/SceneCollect.h"
 #include "platform/render/gl/UiCollect.h"
@@ -171,9 +172,8 @@ void DrawReference(GlRenderer& renderer, GlProgram& program, int viewProjLocatio
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    Matrix4x4 projection = glm::ortho(0.0f, float(WIDTH), 0.0f, float(HEIGHT), -1.0f, 1.0f);
-    for (const QuadRun& run : lists.ui.runs)
-        device.DrawQuads(run.texture, projection, lists.ui.vertices.data() + run.first, run.count);
+    // The screens are the game's own in both: the reference differs only in how the world is shaded.
+    DrawUiPass(device, lists.ui);
     glBindVertexArray(0);
 }
 } // namespace

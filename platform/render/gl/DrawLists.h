@@ -28,6 +28,12 @@ enum class LitLook : uint8_t
 constexpr int LIT_LOOK_COUNT = 3;
 // Above this glossiness (or with any rim light) a material gets the highlight.
 constexpr float GLOSSY_ABOVE = 0.25f;
+// The shader variant a material's settings call for.
+constexpr LitLook LookOf(bool unlit, float gloss, float rim)
+{
+    if (unlit) return LitLook::Unlit;
+    return gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain;
+}
 
 // One lit mesh instance, laid out as the per-instance vertex attributes of the lit shader.
 struct MeshInstance

@@ -67,12 +67,6 @@ struct Frustum
 // A mesh this large (bounding radius) is ground, water or road: drawn after everything it lies under.
 constexpr float BACKDROP_RADIUS = 40.0f;
 
-LitLook LookOf(bool unlit, float gloss, float rim)
-{
-    if (unlit) return LitLook::Unlit;
-    return gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain;
-}
-
 float MaxScale(const Matrix4x4& m)
 {
     return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
