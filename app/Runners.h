@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class GameSession;
-#include <string>
-#include <vector>
 
 // Drives the game with no window or sound device; prints one JSON summary per run. Exit status.
 int RunHeadless(const LaunchOptions& options);
@@ -22,6 +21,8 @@ int RunSandbox(const LaunchOptions& options, const std::string& element);
 // Puts the screen `name` in the place of Home over the level waiting at its start, running frames
 // until it is loaded; false with the reason when it cannot.
 bool ShowOnlyScreen(GameSession& session, const std::string& name, std::string& error);
+// The screens `shot --screen` can open.
+const std::vector<std::string>& ShotScreens();
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
 // Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.

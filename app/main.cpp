@@ -6,7 +6,8 @@
 //                  [--strict]
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
-//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F | --screen NAME] [--bot NAME] [--size WxH]
+//                   --out FILE.png [--ui-json FILE.json]
 //   squishlane sandbox (--element KIND | --screen NAME) [--headless] [--frames N] [--shot FILE.png]
 //                      [--bot NAME] [--seed S] [--size WxH]
 //   squishlane lint [PATH...]
@@ -154,6 +155,13 @@ int main(int argc, char** argv)
     shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
+    shot->add_option("--screen", o.shotScreen,
+                     "open this screen over the level as the game would and wait for its show animations "
+                     "(Home, Result, RewardSkin, ChestRoom, Shop, Settings)")
+        ->check(CLI::IsMember(ShotScreens()))
+        ->excludes("--frame");
+    shot->add_option("--ui-json", o.uiJson,
+                     "also write every visible widget of the pictured frame to FILE.json");
     std::string sandboxElement;
     CLI::App* sandbox = app.add_subcommand(
         "sandbox",
@@ -221,6 +229,7 @@ int main(int argc, char** argv)
     if (level > 0) o.level = level;
     o.botGiven = play->count("--bot") > 0;
     o.msaaGiven = play->count("--msaa") > 0;
+    o.shotBotGiven = shot->count("--bot") > 0;
 
     if (!playtestBot.empty()) pt.bots = {playtestBot};
     if (*generate) return RunGenerate(difficulty, genSeed, genOut);

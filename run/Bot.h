@@ -16,6 +16,7 @@
 #include "run/BotInput.h"
 #include "run/LanePlanner.h"
 #include "run/RoadAhead.h"
+#include "run/ScreenPilot.h"
 
 #include <random>
 #include <string>
@@ -41,6 +42,8 @@ public:
     const std::string& Kind() const { return m_kind; }
     // Called before each frame with that frame's input.
     void Step(sq::World& world, sq::InputState& input);
+    // The bot's way through the screens between runs.
+    ScreenPilot& Screens() { return m_screens; }
     // The kinds `--bot` accepts.
     static const std::vector<std::string>& Kinds();
 
@@ -58,8 +61,7 @@ private:
 
     std::string m_kind;
     Play m_play = Play::None;
-    long m_homeSeenFrame = -1;
-    long m_resultSeenFrame = -1;
+    ScreenPilot m_screens;
     RoadAhead m_road;
     LanePlanner m_planner;
     BotInput m_hands;

@@ -119,8 +119,8 @@ TEST(Sandbox, AnUnknownKindOrScreenIsRefusedWithTheNamesThereAre)
     } cases[] = {
         {"--element Nothing", "kinds: BlobPickup, BlockObstacle"},
         {"--element Level", "Springs (or the type of one)"}, // a component, but no element
-        {"--screen Nothing", "screens: Home, Result"},
-        {"--screen Gameplay", "screens: Home, Result"}, // the scene under the screens, not one of them
+        {"--screen Nothing", "screens: ChestRoom, Home, Result"},
+        {"--screen Gameplay", "screens: ChestRoom, Home, Result"}, // the scene under the screens, not one of them
     };
     for (const auto& c : cases)
     {

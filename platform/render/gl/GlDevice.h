@@ -42,6 +42,14 @@ struct SkyProgram
     bool Build(std::string& error);
 };
 
+// The UI's program: textured quads with an optional rounded-rectangle mask or soft shadow.
+struct UiProgram
+{
+    GlProgram program;
+    int projection = -1, texture = -1, textured = -1;
+    bool Build(std::string& error);
+};
+
 struct QuadProgram
 {
     GlProgram program;
@@ -77,6 +85,12 @@ public:
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
 
+    // The frame's UI triangles, uploaded once: re-filling a buffer between draws makes the driver
+    // finish what it queued before, so every run is drawn from this one upload.
+    void UploadUi(const UiVertex* vertices, size_t count);
+    // `count` of the uploaded UI vertices from `first`, in the space of `projection`.
+    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count);
+
     SkyProgram& Sky() { return m_sky; }
     unsigned SkyVertexArray() const { return m_skyVao; }
     RenderStats& Stats() { return m_stats; }
@@ -88,6 +102,9 @@ private:
     unsigned m_cameraSerial = 0;
     SkyProgram m_sky;
     QuadProgram m_quad;
+    UiProgram m_ui;
+    unsigned m_uiVao = 0;
+    unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
     unsigned m_skyVao = 0;
     unsigned m_quadVao = 0;
