@@ -158,7 +158,7 @@ void ChestRoom::RecolourKeys()
     for (size_t i = 0; i < keys.size(); ++i)
         if (UIPicture* key = keys[i].Get())
             key->color =
-                static_cast<int>(i) < k ? Color(1.0f, 1.0f, 1.0f, 1.0f) : Color(0.0f, 0.0f, 0.0f, 0.2f);
+                static_cast<int>(i) < k ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.0f, 0.0f, 0.0f, 0.2f};
 }
 
 void ChestRoom::RefreshButtons()

@@ -262,8 +262,13 @@ TEST(HostileTools, LintReadsWithTheGamesCapsAndBoundsTemplateChainsAndRoads)
     WriteFileBytes(dir / "huge.json", "[" + std::string(sq::SafeFile::MAX_RESOURCE_BYTES + 1, ' ') + "]");
     std::string points;
     for (int i = 0; i <= 1000; ++i)
-        points += (i ? "," : "") + std::string("[") + std::to_string((i % 2) * 0.01) + ",0," +
-                  std::to_string(i * 0.02) + "]";
+    {
+        points += i ? ",[" : "[";
+        points += std::to_string((i % 2) * 0.01);
+        points += ",0,";
+        points += std::to_string(i * 0.02);
+        points += ']';
+    }
     WriteFileBytes(
         dir / "road.json",
         LevelWith(
@@ -290,10 +295,19 @@ TEST(HostileTools, LintReadsWithTheGamesCapsAndBoundsTemplateChainsAndRoads)
     WriteFileBytes(assets / "GameConst.json", ReadFileBytes(fs::path(SQ_ASSETS_DIR) / "GameConst.json"));
     constexpr int LINKS = 2000;
     for (int i = 0; i < LINKS; ++i)
-        WriteFileBytes(assets / "Chain" / ("T" + std::to_string(i) + ".json"),
-                       i + 1 < LINKS ? R"({"name":"T","children":[{"template":"Chain/T)" +
-                                           std::to_string(i + 1) + R"("}]})"
-                                     : std::string(R"({"name":"End"})"));
+    {
+        std::string name = "T";
+        name += std::to_string(i);
+        name += ".json";
+        std::string text = R"({"name":"End"})";
+        if (i + 1 < LINKS)
+        {
+            text = R"({"name":"T","children":[{"template":"Chain/T)";
+            text += std::to_string(i + 1);
+            text += R"("}]})";
+        }
+        WriteFileBytes(assets / "Chain" / name, text);
+    }
     RunResult r = RunSquishlane("lint " + (assets / "Chain" / "T0.json").string());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("could not be loaded"), std::string::npos) << r.out.substr(0, 2000);

@@ -61,7 +61,9 @@ inline std::vector<std::string> LayoutProblems(const OrderedJson& dump, float sl
     auto describe = [](const LayoutBox& b)
     {
         auto n = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
-        return "[" + n(b.x) + ", " + n(b.y) + ", " + n(b.w) + ", " + n(b.h) + "]";
+        std::string out = "[";
+        out += n(b.x) + ", " + n(b.y) + ", " + n(b.w) + ", " + n(b.h) + "]";
+        return out;
     };
     for (const Item& c : controls)
         if (!c.box.Inside(window, slack))
