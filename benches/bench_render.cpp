@@ -1,31 +1,268 @@
-// One rendered frame of catalogue level 3 at 1280x720, offscreen, a few seconds into the run:
-// CPU time of Render() plus the driver finishing it, with the draw calls and triangles of the
-// frame as counters. Run with LP_NUM_THREADS=2 for the figure in docs/architecture.md.
+// The renderer against a reference scene, back to back in one run, offscreen at 1280x720 (run
+// with LP_NUM_THREADS=2 for the figures in docs/performance.md).
+//
+// BM_GameAgainstReference/N plays catalogue level N with the strong bot and, for every frame,
+// draws it twice into the window's framebuffer, each timed up to glFinish: once with the game's
+// renderer, once as the reference, which replays the very draw lists of that frame (the same
+// draw calls and triangles, the same order and depth test) with a trivial lit shader and no
+// blending. Counters: median milliseconds of each, their ratio, the game's frames per second
+// from its render time alone, and the fragments each writes per pixel (GL_SAMPLES_PASSED).
+//
+// BM_RenderLevelFrame: one frame of level 3 through the offscreen target (Render + resolve +
+// glFinish), without and with 4x multisampling.
 
 #include "core/Singleton.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
+#include "platform/input/InputState.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/GlView.h"
+#include "platform/render/gl/RenderAssets.h"
+#include "platform/render/gl/SceneCollect.h"
+#include "platform/render/gl/UiCollect.h"
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/Template.h"
+#include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
+#include "run/Bot.h"
 #include "run/Gameplay.h"
 #include "screens/SceneMaster.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace sq;
+
+namespace
+{
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
+
+const char* REFERENCE_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vColor;
+void main()
+{
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec3 n = normalize(mat3(m) * aNormal);
+    vColor = iColor.rgb * (0.6 + 0.4 * max(n.y, 0.0));
+    gl_Position = uViewProj * m * vec4(aPos, 1.0);
+}
+)";
+
+const char* REFERENCE_FS = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// A level under way in a world of its own, played by the strong bot.
+struct LevelRun
+{
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    InputState input;
+    World world;
+    std::optional<Bot> bot; // made once the world is current: it seeds its own randomness
+
+    bool Start(int level)
+    {
+        world.MakeCurrent();
+        bot.emplace("strong");
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetInput(&input);
+        Application::SetScreenSize(WIDTH, HEIGHT);
+        input.SetScreenSize(WIDTH, HEIGHT);
+        Application::SetOption("level", std::to_string(level));
+        UseSceneFiles(world);
+        world.LoadScene("Gameplay", LoadSceneMode::Single);
+        UISystem::Of(world).SetInput(&input);
+        for (int i = 0; i < 3; ++i)
+            Step();
+        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady()) return false;
+        Gameplay::Instance->Play();
+        return true;
+    }
+    void Step()
+    {
+        input.BeginFrame();
+        bot->Step(world, input);
+        world.Frame(1.0f / 60.0f);
+    }
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds of `draw` up to the driver finishing it, and the samples it wrote.
+template <class F> double Timed(GLuint query, GLuint& samples, F&& draw)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    glFinish();
+    auto t1 = std::chrono::steady_clock::now();
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// The frame's draw lists again, every mesh with the trivial shader and without blending, every
+// textured quad with the renderer's own quad shader (already one texture read).
+void DrawReference(GlRenderer& renderer, GlProgram& program, int viewProjLocation)
+{
+    GlDevice& device = renderer.Device();
+    const FrameLists& lists = renderer.Lists();
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glDisable(GL_SCISSOR_TEST);
+    for (size_t i = 0; i < lists.cameraCount; ++i)
+    {
+        const CameraLists& camera = lists.cameras[i];
+        glDepthMask(GL_TRUE);
+        glClearColor(camera.background.r, camera.background.g, camera.background.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glDisable(GL_BLEND);
+        auto use = [&]
+        {
+            program.Use();
+            glUniformMatrix4fv(viewProjLocation, 1, GL_FALSE, glm::value_ptr(camera.viewProj));
+        };
+        use();
+        for (const MeshBatch& b : camera.opaque)
+            device.DrawInstances(device.MeshFor(*b.mesh, b.owner), b.subMesh, b.instances.data(),
+                                 b.instances.size());
+        device.DrawQuads({TextureRef::Kind::ShadowDisc, nullptr}, camera.viewProj, camera.shadows.data(),
+                         camera.shadows.size());
+        use();
+        if (!camera.particles.empty())
+            device.DrawInstances(device.MeshFor(*BuiltinShape("cube"), nullptr), 0, camera.particles.data(),
+                                 camera.particles.size());
+        for (const TransparentDraw& t : camera.transparent)
+            device.DrawInstances(device.MeshFor(*t.mesh, t.owner), t.subMesh, &t.instance, 1);
+        for (const QuadRun& run : camera.textRuns)
+            device.DrawQuads(run.texture, camera.viewProj, camera.text.data() + run.first, run.count);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    Matrix4x4 projection = glm::ortho(0.0f, float(WIDTH), 0.0f, float(HEIGHT), -1.0f, 1.0f);
+    // The UI (the HUD) is drawn as the game draws it, in both.
+    device.UploadUi(lists.ui.vertices.data(), lists.ui.vertices.size());
+    for (const UiRun& run : lists.ui.runs)
+        if (run.model < 0) device.DrawUi(run.texture, projection, run.first, run.count);
+    glBindVertexArray(0);
+}
+} // namespace
+
+static void BM_GameAgainstReference(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window window;
+    if (!window.Open("bench", WIDTH, HEIGHT, false))
+    {
+        state.SkipWithError(window.Error().c_str());
+        return;
+    }
+    GlRenderer renderer;
+    GlProgram reference;
+    std::string error;
+    if (!renderer.Init(error) || !reference.Build("reference", REFERENCE_VS, REFERENCE_FS, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int viewProj = reference.Uniform("uViewProj");
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    std::vector<double> game, ref, gameSamples, refSamples;
+    RenderStats stats;
+    {
+        LevelRun run;
+        if (!run.Start(static_cast<int>(state.range(0))))
+        {
+            state.SkipWithError("the level did not build");
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        for (auto _ : state)
+        {
+            run.Step();
+            GLuint samples = 0;
+            game.push_back(Timed(query, samples, [&] { renderer.Render(run.world, WIDTH, HEIGHT); }));
+            gameSamples.push_back(samples);
+            stats = renderer.Stats();
+            ref.push_back(Timed(query, samples, [&] { DrawReference(renderer, reference, viewProj); }));
+            refSamples.push_back(samples);
+        }
+    }
+    glDeleteQueries(1, &query);
+    double g = Median(game), r = Median(ref);
+    state.counters["gameMs"] = g;
+    state.counters["referenceMs"] = r;
+    state.counters["ratio"] = r > 0.0 ? g / r : 0.0;
+    state.counters["gameFps"] = g > 0.0 ? 1000.0 / g : 0.0;
+    state.counters["gameFragmentsPerPixel"] = Median(gameSamples) / (WIDTH * HEIGHT);
+    state.counters["referenceFragmentsPerPixel"] = Median(refSamples) / (WIDTH * HEIGHT);
+    state.counters["drawCalls"] = stats.drawCalls;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+}
+BENCHMARK(BM_GameAgainstReference)->Arg(3)->Arg(30)->Arg(60)->Iterations(900)->Unit(benchmark::kMillisecond);
+
+// The collect step alone (no GL): what the renderer's CPU side costs per frame of level 30.
+static void BM_CollectLevelFrame(benchmark::State& state)
+{
+    LevelRun run;
+    if (!run.Start(30))
+    {
+        state.SkipWithError("level 30 did not build");
+        return;
+    }
+    for (int i = 0; i < 600; ++i)
+        run.Step();
+    RenderAssets assets;
+    SceneCollect collect;
+    FrameLists lists;
+    for (auto _ : state)
+    {
+        collect.Collect(run.world, WIDTH, HEIGHT, assets, lists);
+        CollectUi(run.world, WIDTH, HEIGHT, assets, lists.ui);
+        benchmark::DoNotOptimize(lists.cameras.data());
+    }
+    state.counters["meshObjects"] = lists.meshObjects;
+}
+BENCHMARK(BM_CollectLevelFrame)->Unit(benchmark::kMicrosecond);
 
 static void BM_RenderLevelFrame(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const int width = 1280, height = 720;
     Window window;
-    if (!window.Open("bench", width, height, false))
+    if (!window.Open("bench", WIDTH, HEIGHT, false))
     {
         state.SkipWithError(window.Error().c_str());
         return;
@@ -38,32 +275,18 @@ static void BM_RenderLevelFrame(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    MemorySettingsStore store;
-    RecordingAudio audio;
     {
-        // The world owns the application settings, so it is made current before they are set;
-        // the store and audio outlive it.
-        World world;
-        world.MakeCurrent();
-        Application::SetStore(&store);
-        Application::SetAudio(&audio);
-        Application::SetScreenSize(width, height);
-        Application::SetOption("level", "3");
-        UseSceneFiles(world);
-        world.LoadScene("Gameplay", LoadSceneMode::Single);
-        for (int i = 0; i < 3; ++i)
-            world.Frame(1.0f / 60.0f);
-        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
+        LevelRun run;
+        if (!run.Start(3))
         {
             state.SkipWithError("level 3 did not build");
             return;
         }
-        Gameplay::Instance->Play();
         for (int i = 0; i < 180; ++i)
-            world.Frame(1.0f / 60.0f);
+            run.Step();
         for (auto _ : state)
         {
-            view.Draw(world, width, height);
+            view.Draw(run.world, WIDTH, HEIGHT);
             glFinish();
         }
         const RenderStats& stats = view.Renderer().Stats();

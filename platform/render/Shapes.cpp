@@ -1,9 +1,9 @@
 #include "platform/render/Shapes.h"
 
+#include <array>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <string>
+#include <string_view>
+#include <vector>
 
 namespace sq
 {
@@ -205,32 +205,36 @@ Mesh QuadShape()
 }
 } // namespace
 
+namespace
+{
+struct Shape
+{
+    std::string_view name;
+    Mesh mesh;
+};
+using ShapeTable = std::array<Shape, 8>;
+
+ShapeTable BuildShapes()
+{
+    return {{{"sphere", Sphere()},
+             {"cube", Cube()},
+             {"capsule", Capsule()},
+             {"cylinder", Cylinder()},
+             {"cone", Cone()},
+             {"torus", Torus()},
+             {"plane", Plane()},
+             {"quad", QuadShape()}}};
+}
+
+// Built whole when the program starts and never changed after: every thread reads the same meshes
+// and no lookup ever writes.
+const ShapeTable SHAPES = BuildShapes();
+} // namespace
+
 const Mesh* BuiltinShape(std::string_view name)
 {
-    // Built on first use and kept for the process; meshes are read-only from here on.
-    static std::map<std::string, std::unique_ptr<Mesh>, std::less<>> shapes;
-    if (auto it = shapes.find(name); it != shapes.end()) return it->second.get();
-    Mesh (*make)() = nullptr;
-    if (name == "sphere")
-        make = Sphere;
-    else if (name == "cube")
-        make = Cube;
-    else if (name == "capsule")
-        make = Capsule;
-    else if (name == "cylinder")
-        make = Cylinder;
-    else if (name == "cone")
-        make = Cone;
-    else if (name == "torus")
-        make = Torus;
-    else if (name == "plane")
-        make = Plane;
-    else if (name == "quad")
-        make = QuadShape;
-    if (!make) return nullptr;
-    auto mesh = std::make_unique<Mesh>(make());
-    const Mesh* raw = mesh.get();
-    shapes.emplace(std::string(name), std::move(mesh));
-    return raw;
+    for (const Shape& shape : SHAPES)
+        if (shape.name == name) return &shape.mesh;
+    return nullptr;
 }
 } // namespace sq

@@ -10,6 +10,7 @@
 #include "tests/level/LevelTestKit.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using namespace sq;
 using namespace levelkit;
@@ -94,6 +95,8 @@ TEST_F(LevelAssetsTest, EveryShippedLevelSetsUpChainsAndRunsToItsEnd)
         float total = 0.0f; // the plain finish too, which the progress length leaves out
         for (const auto& part : level->levelParts)
             total += part->Length();
+        // Every section but the appended plain finish fills the progress bar, bonus finishes too.
+        EXPECT_NEAR(level->Length(), total - level->levelParts.back()->Length(), 1e-3f);
         const int budget = static_cast<int>(total / 10.0f * 60.0f) + 120;
         int frames = 0;
         while (host.wins == 0 && frames < budget)
@@ -103,6 +106,104 @@ TEST_F(LevelAssetsTest, EveryShippedLevelSetsUpChainsAndRunsToItsEnd)
         }
         EXPECT_EQ(host.wins, 1);
         EXPECT_TRUE(Errors(capture).empty()) << Errors(capture).front();
+        world.DestroyImmediate(level->Object());
+    }
+}
+
+namespace
+{
+// The world-space boxes of the shown ground pieces ("Floor" scenery) under a section.
+struct Box
+{
+    Vector3 min, max;
+};
+std::vector<Box> GroundUnder(const LevelPart& section, EnvironmentTheme theme)
+{
+    std::vector<Box> out;
+    std::vector<EnvironmentPart*> pieces;
+    section.Object()->GetComponentsInChildren(pieces, true);
+    for (EnvironmentPart* piece : pieces)
+    {
+        if (piece->Object()->name != "Floor") continue;
+        SceneObject* variant = piece->themes[static_cast<int>(theme)].Get();
+        std::vector<MeshRenderer*> meshes;
+        variant->GetComponentsInChildren(meshes, true);
+        for (MeshRenderer* m : meshes)
+        {
+            // The ground is a unit cube scaled into a slab.
+            const Matrix4x4& world = m->Object()->transform.LocalToWorld();
+            Box b{Vector3(1e9f), Vector3(-1e9f)};
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                Vector3 c((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                          (corner & 4) ? 0.5f : -0.5f);
+                Vector3 w = TransformPoint(world, c);
+                b.min = glm::min(b.min, w);
+                b.max = glm::max(b.max, w);
+            }
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// The top of the highest ground under (x, z), or nothing.
+std::optional<float> GroundTop(const std::vector<Box>& ground, const Vector3& at)
+{
+    std::optional<float> top;
+    for (const Box& b : ground)
+        if (at.x >= b.min.x && at.x <= b.max.x && at.z >= b.min.z && at.z <= b.max.z)
+            top = std::max(top.value_or(b.max.y), b.max.y);
+    return top;
+}
+} // namespace
+
+TEST_F(LevelAssetsTest, FlightsAndFinishesHaveAWorldUnderAndBesideThemAndThePodiumStandsOnIt)
+{
+    // A level per finish kind: the plain finish only, and the bonus finish before it (on water).
+    for (const char* path : {"Levels/Level2", "Levels/Level15"})
+    {
+        SCOPED_TRACE(path);
+        Level* level = Load(path);
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(level->Init());
+        for (const auto& ref : level->levelParts)
+        {
+            LevelPart* part = ref.Get();
+            if (std::string(part->TypeName()) == "GroupPath") continue;
+            SCOPED_TRACE(part->TypeName());
+            std::vector<EnvironmentPart*> pieces;
+            part->Object()->GetComponentsInChildren(pieces, true);
+            EXPECT_GE(std::count_if(pieces.begin(), pieces.end(),
+                                    [](EnvironmentPart* e) { return e->Object()->name == "Roadside"; }),
+                      1)
+                << "nothing beside it";
+            std::vector<Box> ground = GroundUnder(*part, level->theme);
+            if (LevelPart* next = part->Next.Get())
+            {
+                std::vector<Box> more = GroundUnder(*next, level->theme);
+                ground.insert(ground.end(), more.begin(), more.end());
+            }
+            for (float t = 0.0f; t <= 1.0f; t += 0.125f)
+            {
+                Vector3 p = part->GetPointAtTime(t);
+                std::optional<float> top = GroundTop(ground, p);
+                ASSERT_TRUE(top.has_value()) << "nothing under the blob at t " << t;
+                EXPECT_LT(*top, p.y - 4.0f) << "t " << t;
+            }
+            if (part->IsAirLine() && std::string(part->TypeName()) == "AirLine") continue;
+            // A finish can end in a landing anywhere along it: the stage then comes down 35 ahead of
+            // and 10 below the blob. Its podium reaches from 0.5 above its origin to 20 below.
+            for (float t = 0.0f; t <= 1.0f; t += 0.125f)
+            {
+                Vector3 p = part->GetPointAtTime(t);
+                Vector3 stage = p + VEC3_UP * -10.0f + part->OutDirection() * 35.0f;
+                std::optional<float> top = GroundTop(ground, stage);
+                ASSERT_TRUE(top.has_value()) << "the stage lands over nothing at t " << t;
+                EXPECT_LT(*top, stage.y + 0.5f) << "the podium's top is under the ground at t " << t;
+                EXPECT_GT(*top, stage.y - 20.0f) << "the podium floats above the ground at t " << t;
+            }
+        }
         world.DestroyImmediate(level->Object());
     }
 }

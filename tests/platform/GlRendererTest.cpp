@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace sq;
 
@@ -257,6 +259,72 @@ TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
     ExpectNear(At(W / 4, H * 3 / 4), {0, 0, 0}, 2, "a transparent group hides its widgets");
 }
 
+TEST_F(Render, EveryPassLeavesItsMark)
+{
+    // One scene with something for every pass, each where nothing else draws: a pass that goes
+    // missing from the frame fails its row. At 10 units, x 7.7 and y 5.8 reach the picture's edges.
+    camera->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f}; // opaque: the sky gradient is drawn
+    Shape("cube", {-5, 1.5f, 10}, {1, 0, 0, 1}, Vector3(2.0f));
+    Shape("cube", {5, 1.5f, 10}, {1, 1, 1, 1}, Vector3(2.0f));
+    Shape("quad", {4, 1.2f, 8}, {0, 1, 0, 0.5f});
+    SceneObject* ground = Shape("plane", {0, -3, 12}, {1, 1, 1, 1}, Vector3(2, 1, 1.6f));
+    SceneObject* body = world.CreateObject("Body");
+    body->transform.SetParent(&ground->transform, false);
+    body->transform.SetPosition({4, -3, 8});
+    auto* shadow = body->AddComponent<DropShadow>();
+    shadow->radius = 1.5f;
+    shadow->opacity = 0.8f;
+    SceneObject* burst = world.CreateObject("Burst");
+    burst->transform.SetPosition({0, 2, 10});
+    auto* emitter = burst->AddComponent<ParticleEmitter>();
+    emitter->startColor = {0, 1, 1, 1};
+    emitter->startSpeed = 0.0f;
+    emitter->startSize = 1.0f;
+    emitter->lifetime = 10.0f;
+    emitter->Play();
+    SceneObject* label = world.CreateObject("Label");
+    label->transform.SetPosition({0, -1, 10});
+    auto* text = label->AddComponent<Text3D>();
+    text->text = "I";
+    text->size = 2.0f;
+    text->color = {1, 1, 0, 1};
+    SceneObject* canvasObject = world.CreateObject("Canvas");
+    canvasObject->AddComponent<UICanvas>()->scaleWithScreenSize = false;
+    SceneObject* corner = world.CreateObject("Corner");
+    corner->transform.SetParent(&canvasObject->transform, false);
+    auto* rect = corner->AddComponent<UIRect>();
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->pivot = {0, 0};
+    rect->sizeDelta = {12, 12};
+    corner->AddComponent<UIPicture>()->color = {1, 0.5f, 0, 1};
+    Draw();
+
+    struct Case
+    {
+        const char* pass;
+        int x, y;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {"opaque", 28, 44, {255, 0, 0}},
+        {"sky, overhead: the background colour", 80, 1, {0, 0, 255}},
+        {"sky, at the horizon: towards white", 100, 61, {115, 115, 255}},
+        {"particles", 80, 39, {0, 255, 255}},
+        {"transparent over opaque", 132, 44, {128, 255, 128}},
+        {"ui", 4, 115, {255, 128, 0}},
+    };
+    for (const Case& c : cases)
+        ExpectNear(At(c.x, c.y), c.want, 12, c.pass);
+    Rgb lit = At(80, 110), shaded = At(132, 99);
+    EXPECT_GT(lit.r, 240) << "the ground away from the shadow";
+    EXPECT_LT(shaded.r, lit.r - 80) << "shadow";
+    int yellow = 0;
+    for (int y = 60; y < 80; ++y)
+        for (int x = 70; x < 90; ++x)
+            yellow += At(x, y).r > 200 && At(x, y).g > 200 && At(x, y).b < 80;
+    EXPECT_GT(yellow, 10) << "3D text";
+}
+
 TEST_F(Render, ABrokenShaderReportsTheDriversLog)
 {
     GlProgram program;
@@ -476,4 +544,38 @@ TEST_F(Render, AnOutlineKeepsWhiteTextReadableOnAWhiteBackground)
         for (int x = 0; x < W; ++x)
             red += At(x, y).r > 200 && At(x, y).g < 60 && At(x, y).b < 60;
     EXPECT_GT(red, 200);
+}
+
+TEST(Shapes, EveryThreadSeesTheSameMeshes)
+{
+    // The table is shared by the whole process; a lookup must never write to it (the thread
+    // sanitizer build checks the reads race with nothing).
+    const char* names[] = {"sphere", "cube", "capsule", "cylinder", "cone", "torus", "plane", "quad"};
+    std::vector<const Mesh*> here;
+    for (const char* n : names)
+        here.push_back(BuiltinShape(n));
+    std::vector<std::vector<const Mesh*>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& list : seen)
+        threads.emplace_back(
+            [&list, &names]
+            {
+                for (const char* n : names)
+                    list.push_back(BuiltinShape(n));
+            });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& list : seen)
+        EXPECT_EQ(list, here);
+}
+
+TEST(GlProgramDialect, EsShadersStateTheirVersionAndFragmentPrecision)
+{
+    const std::string fragment =
+        GlProgram::EsDialect("#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1); }\n", true);
+    EXPECT_EQ(fragment.rfind("#version 300 es\nprecision highp float;\n", 0), 0u) << fragment;
+    EXPECT_EQ(fragment.find("330"), std::string::npos) << "one version line only";
+    EXPECT_NE(fragment.find("void main() { c = vec4(1); }"), std::string::npos);
+    const std::string vertex = GlProgram::EsDialect("#version 330 core\nvoid main() {}\n", false);
+    EXPECT_EQ(vertex, "#version 300 es\nvoid main() {}\n");
 }

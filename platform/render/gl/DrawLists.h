@@ -8,6 +8,7 @@
 #include "platform/ui/Rect.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,20 +18,37 @@ class Font;
 class Mesh;
 class Picture;
 
+// How a lit surface is shaded, chosen per material: each look is its own shader program.
+enum class LitLook : uint8_t
+{
+    Plain,  // diffuse light with a little wrap
+    Glossy, // and a highlight and a rim light (the jelly look)
+    Unlit,  // the colour as it is
+};
+constexpr int LIT_LOOK_COUNT = 3;
+// Above this glossiness (or with any rim light) a material gets the highlight.
+constexpr float GLOSSY_ABOVE = 0.25f;
+
 // One lit mesh instance, laid out as the per-instance vertex attributes of the lit shader.
 struct MeshInstance
 {
     Matrix4x4 model;
     Vector4 color;
-    Vector4 params; // glossiness, rim, unlit, unused
+    Vector4 params;    // glossiness, rim, unused, unused
+    Vector4 normal[3]; // columns of the inverse transpose of the model's 3x3 part (w unused)
+
+    MeshInstance(const Matrix4x4& m, const Vector4& c, const Vector4& p);
 };
 
-// Opaque instances of one (mesh, sub-mesh): one instanced draw.
+// Opaque instances of one (mesh, sub-mesh, look): one instanced draw.
 struct MeshBatch
 {
     const Mesh* mesh = nullptr;
     std::shared_ptr<const Mesh> owner; // a procedural mesh's owner; none for built-in shapes
     int subMesh = 0;
+    LitLook look = LitLook::Plain;
+    // Floors, water and roads: so large that drawn last they are only shaded where nothing else is.
+    bool backdrop = false;
     std::vector<MeshInstance> instances;
 };
 
@@ -39,6 +57,7 @@ struct TransparentDraw
     const Mesh* mesh;
     std::shared_ptr<const Mesh> owner;
     int subMesh;
+    LitLook look;
     MeshInstance instance;
     float distance; // from the eye, for the far-to-near order
 };
@@ -83,7 +102,8 @@ struct SceneLook
     Vector3 lightColor{0.0f};
     Vector3 ambient{0.0f};
     Vector3 fogColor{0.0f};
-    Vector4 fog{-1.0f, 0.0f, 0.0f, 0.0f}; // mode (-1 none), start, end, density
+    bool fog = false;
+    Vector4 fogShape{0.0f}; // mode, start, end, density
 };
 
 // The sky gradient: the camera's background at the top, the horizon colour below.
@@ -104,7 +124,7 @@ struct CameraLists
     Vector3 eye{0.0f};
     SceneLook look;
     SkyLook sky;
-    std::vector<MeshBatch> opaque; // batches near first, instances near first within each
+    std::vector<MeshBatch> opaque; // batches near first and backdrops last, instances near first
     std::vector<QuadVertex> shadows;
     std::vector<MeshInstance> particles;
     std::vector<TransparentDraw> transparent; // far first

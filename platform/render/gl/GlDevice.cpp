@@ -49,9 +49,12 @@ void UploadCoverage(GLuint id, int width, int height, const uint8_t* data, bool 
 }
 } // namespace
 
-bool LitProgram::Build(std::string& error)
+bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
 {
-    if (!program.Build("lit", shaders::LIT_VERT, shaders::LIT_FRAG, error)) return false;
+    std::string defines = withFog ? "#define FOG\n" : "";
+    if (look == LitLook::Glossy) defines += "#define GLOSSY\n";
+    if (look == LitLook::Unlit) defines += "#define UNLIT\n";
+    if (!program.Build("lit", shaders::LIT_VERT, shaders::LIT_FRAG, defines, error)) return false;
     viewProj = program.Uniform("uViewProj");
     eye = program.Uniform("uEye");
     fog = program.Uniform("uFog");
@@ -109,8 +112,10 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Init(std::string& error)
 {
-    if (!m_lit.Build(error) || !m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error))
-        return false;
+    for (int look = 0; look < LIT_LOOK_COUNT; ++look)
+        for (int fog = 0; fog < 2; ++fog)
+            if (!m_lit[look][fog].Build(static_cast<LitLook>(look), fog == 1, error)) return false;
+    if (!m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error)) return false;
     glGenVertexArrays(1, &m_uiVao);
     glGenBuffers(1, &m_uiBuffer);
     glBindVertexArray(m_uiVao);
@@ -207,7 +212,8 @@ GlDevice::GpuMesh& GlDevice::MeshFor(const Mesh& mesh, const std::shared_ptr<con
                  GL_STATIC_DRAW);
     // The per-instance attributes come from the shared instance buffer, pointed at per draw.
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
-    for (int a = 0; a < 6; ++a)
+    // Locations 3-11: model columns, colour, params, normal-matrix columns.
+    for (int a = 0; a < 9; ++a)
     {
         glEnableVertexAttribArray(3 + a);
         glVertexAttribDivisor(3 + a, 1);
@@ -228,17 +234,21 @@ void GlDevice::FreeOrphanMeshes()
             ++it;
 }
 
-void GlDevice::UseLit(const CameraLists& camera)
+void GlDevice::UseLit(const CameraLists& camera, LitLook look)
 {
-    const SceneLook& look = camera.look;
-    m_lit.program.Use();
-    glUniformMatrix4fv(m_lit.viewProj, 1, GL_FALSE, glm::value_ptr(camera.viewProj));
-    glUniform3fv(m_lit.eye, 1, glm::value_ptr(camera.eye));
-    glUniform3fv(m_lit.toLight, 1, glm::value_ptr(look.toLight));
-    glUniform3fv(m_lit.lightColor, 1, glm::value_ptr(look.lightColor));
-    glUniform3fv(m_lit.ambient, 1, glm::value_ptr(look.ambient));
-    glUniform3fv(m_lit.fogColor, 1, glm::value_ptr(look.fogColor));
-    glUniform4fv(m_lit.fog, 1, glm::value_ptr(look.fog));
+    const SceneLook& scene = camera.look;
+    LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
+    lit.program.Use();
+    if (lit.camera == &camera && lit.cameraSerial == m_cameraSerial) return;
+    lit.camera = &camera;
+    lit.cameraSerial = m_cameraSerial;
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(camera.viewProj));
+    glUniform3fv(lit.eye, 1, glm::value_ptr(camera.eye));
+    glUniform3fv(lit.toLight, 1, glm::value_ptr(scene.toLight));
+    glUniform3fv(lit.lightColor, 1, glm::value_ptr(scene.lightColor));
+    glUniform3fv(lit.ambient, 1, glm::value_ptr(scene.ambient));
+    glUniform3fv(lit.fogColor, 1, glm::value_ptr(scene.fogColor));
+    glUniform4fv(lit.fog, 1, glm::value_ptr(scene.fogShape));
 }
 
 void GlDevice::DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* instances, size_t count)

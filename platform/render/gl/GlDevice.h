@@ -25,11 +25,14 @@ struct RenderStats
     int uiQuads = 0;     // textured quads: UI, 3D text and ground shadows
 };
 
+// The lit shader built for one look, with or without fog.
 struct LitProgram
 {
     GlProgram program;
     int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
-    bool Build(std::string& error);
+    const CameraLists* camera = nullptr; // whose uniforms it holds
+    unsigned cameraSerial = 0;
+    bool Build(LitLook look, bool fog, std::string& error);
 };
 
 struct SkyProgram
@@ -72,8 +75,10 @@ public:
     // Frees the copies of procedural meshes that nothing holds any more.
     void FreeOrphanMeshes();
 
-    // Sets the lit program's uniforms for a camera and makes it current.
-    void UseLit(const CameraLists& camera);
+    // Starts a camera's passes: the lit programs take its uniforms when next used.
+    void BeginCamera() { ++m_cameraSerial; }
+    // Makes the lit program of `look` current, with the camera's uniforms.
+    void UseLit(const CameraLists& camera, LitLook look);
     // One instanced draw of a sub-mesh.
     void DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* instances, size_t count);
     // Textured triangles in the space of `projection`.
@@ -93,7 +98,8 @@ public:
 private:
     unsigned TextureId(const TextureRef& texture);
 
-    LitProgram m_lit;
+    LitProgram m_lit[LIT_LOOK_COUNT][2]; // by look, without and with fog
+    unsigned m_cameraSerial = 0;
     SkyProgram m_sky;
     QuadProgram m_quad;
     UiProgram m_ui;

@@ -20,6 +20,12 @@ std::string ShaderLog(GLuint shader)
 
 GLuint Compile(GLenum kind, const char* source, std::string& log)
 {
+    std::string es;
+    if (!epoxy_is_desktop_gl())
+    {
+        es = GlProgram::EsDialect(source, kind == GL_FRAGMENT_SHADER);
+        source = es.c_str();
+    }
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -33,7 +39,33 @@ GLuint Compile(GLenum kind, const char* source, std::string& log)
     }
     return shader;
 }
+
+// The #version line must stay first, so the defines go right after it.
+std::string WithDefines(const char* source, const std::string& defines)
+{
+    std::string text = source;
+    size_t end = text.find('\n');
+    size_t at = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) text += '\n', at = text.size();
+    text.insert(at, defines);
+    return text;
+}
 } // namespace
+
+std::string GlProgram::EsDialect(std::string_view source, bool fragment)
+{
+    constexpr std::string_view DESKTOP = "#version 330 core";
+    std::string out = "#version 300 es\n";
+    if (fragment) out += "precision highp float;\nprecision highp int;\n";
+    size_t start = source.find(DESKTOP);
+    if (start != std::string_view::npos)
+    {
+        size_t end = source.find('\n', start);
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+    }
+    out += source;
+    return out;
+}
 
 GlProgram::~GlProgram()
 {
@@ -80,6 +112,13 @@ bool GlProgram::Build(const char* name, const char* vertexSource, const char* fr
     if (m_id) glDeleteProgram(m_id);
     m_id = program;
     return true;
+}
+
+bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
+                      const std::string& defines, std::string& error)
+{
+    return Build(name, WithDefines(vertexSource, defines).c_str(),
+                 WithDefines(fragmentSource, defines).c_str(), error);
 }
 
 int GlProgram::Uniform(const char* name) const

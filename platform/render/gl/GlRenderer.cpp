@@ -37,8 +37,10 @@ void GlRenderer::Render(World& world, int width, int height)
     for (size_t i = 0; i < m_lists.cameraCount; ++i)
     {
         const CameraLists& camera = m_lists.cameras[i];
+        m_device.BeginCamera();
         ClearCamera(camera);
         DrawOpaquePass(m_device, camera);
+        DrawSkyPass(m_device, camera);
         DrawShadowPass(m_device, camera);
         DrawParticlePass(m_device, camera);
         DrawTransparentPass(m_device, camera);

@@ -10,8 +10,9 @@
 //     background colour down to the fog colour at the horizon, for Skybox and opaque SolidColor
 //     cameras), shadows, particles, transparent and 3D text; then the UI.
 // One directional light (the brightest active one) plus the ambient colour lights the scene;
-// fog follows RenderSettings in its three modes. Materials with glossiness above JELLY_GLOSS get
-// the jelly look: a tight highlight and a rim light.
+// fog follows RenderSettings in its three modes. Each material picks a shader look (LitLook):
+// plain surfaces are lit per vertex, glossy ones (glossiness above GLOSSY_ABOVE, or any rim) per
+// pixel with a tight highlight and a rim light, the jelly look; unlit ones keep their colour.
 //
 // An object whose shape or material points nowhere is drawn magenta and named once in the log.
 
@@ -29,8 +30,6 @@ class World;
 class GlRenderer
 {
 public:
-    static constexpr float JELLY_GLOSS = 0.6f;
-
     GlRenderer();
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -42,8 +41,10 @@ public:
     // Draws the world into the bound framebuffer of `width` x `height` pixels.
     void Render(World& world, int width, int height);
     const RenderStats& Stats() const { return m_stats; }
-    // The draw lists of the last frame.
+    // The draw lists of the last frame, and the device that drew them (for a reference drawing of
+    // the same lists with other shaders).
     const FrameLists& Lists() const { return m_lists; }
+    GlDevice& Device() { return m_device; }
 
     // Off for pictures of one model on a transparent background (the skin previews).
     void SetDrawUi(bool on) { m_lists.drawUi = on; }

@@ -8,7 +8,6 @@ namespace sq
 {
 void DrawOpaquePass(GlDevice& device, const CameraLists& camera)
 {
-    device.UseLit(camera);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -18,7 +17,10 @@ void DrawOpaquePass(GlDevice& device, const CameraLists& camera)
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     for (const MeshBatch& b : camera.opaque)
+    {
+        device.UseLit(camera, b.look);
         device.DrawInstances(device.MeshFor(*b.mesh, b.owner), b.subMesh, b.instances.data(),
                              b.instances.size());
+    }
 }
 } // namespace sq

@@ -11,7 +11,7 @@ void DrawParticlePass(GlDevice& device, const CameraLists& camera)
 {
     const Mesh* cube = BuiltinShape("cube");
     if (camera.particles.empty() || !cube) return;
-    device.UseLit(camera);
+    device.UseLit(camera, LitLook::Glossy);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);

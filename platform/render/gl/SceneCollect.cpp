@@ -12,16 +12,28 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace sq
 {
+// Normals turn with the inverse transpose; worked out once per instance, not once per vertex.
+MeshInstance::MeshInstance(const Matrix4x4& m, const Vector4& c, const Vector4& p)
+    : model(m), color(c), params(p)
+{
+    glm::mat3 n = glm::inverseTranspose(glm::mat3(m));
+    for (int i = 0; i < 3; ++i)
+        normal[i] = Vector4(n[i], 0.0f);
+}
+
 namespace
 {
 const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
 // Shadows and particles further away than this are too small to see.
 constexpr float SHADOW_DISTANCE = 120.0f;
 constexpr float PARTICLE_DISTANCE = 150.0f;
+// Particles catch the light a little: the glossy look.
+constexpr float PARTICLE_GLOSS = 0.3f;
 
 Vector3 ToVec(const Color& c)
 {
@@ -52,10 +64,13 @@ struct Frustum
     }
 };
 
-// User-space addresses fit in 48 bits; the sub-mesh goes above them.
-uint64_t BatchKey(const void* mesh, int subMesh)
+// A mesh this large (bounding radius) is ground, water or road: drawn after everything it lies under.
+constexpr float BACKDROP_RADIUS = 40.0f;
+
+LitLook LookOf(bool unlit, float gloss, float rim)
 {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(mesh)) | (static_cast<uint64_t>(subMesh) << 48);
+    if (unlit) return LitLook::Unlit;
+    return gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain;
 }
 
 float MaxScale(const Matrix4x4& m)
@@ -128,7 +143,8 @@ void CollectParticles(World& world, const Vector3& eye, std::vector<MeshInstance
             float size = e->startSize * (1.0f - life);
             Matrix4x4 m = TRS(pos, Euler(age * 300.0f + i * 40.0f, i * 25.0f, 0.0f), Vector3(size));
             const Color& c = e->startColor;
-            out.push_back({m, {c.r, c.g, c.b, c.a * (1.0f - life * life)}, {0.3f, 0.0f, 0.0f, 0.0f}});
+            out.push_back(
+                {m, {c.r, c.g, c.b, c.a * (1.0f - life * life)}, {PARTICLE_GLOSS, 0.0f, 0.0f, 0.0f}});
         }
     }
 }
@@ -162,6 +178,14 @@ void CollectText(World& world, RenderAssets& assets, CameraLists& out)
     }
 }
 } // namespace
+
+size_t SceneCollect::BatchKeyHash::operator()(const BatchKey& k) const
+{
+    size_t h = std::hash<const void*>()(k.mesh);
+    h ^= (static_cast<size_t>(k.subMesh) << 3 | static_cast<size_t>(k.look) << 1 | (k.backdrop ? 1u : 0u)) +
+         0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
 
 void SceneCollect::Collect(World& world, int width, int height, RenderAssets& assets, FrameLists& out)
 {
@@ -209,8 +233,8 @@ void SceneCollect::CollectCamera(World& world, Camera& camera, int width, int he
         }
     look.ambient = ToVec(rs.ambientLight);
     look.fogColor = ToVec(rs.fogColor);
-    look.fog = {rs.fog ? static_cast<float>(rs.fogMode) : -1.0f, rs.fogStartDistance, rs.fogEndDistance,
-                rs.fogDensity};
+    look.fog = rs.fog;
+    look.fogShape = {static_cast<float>(rs.fogMode), rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity};
 
     // Beyond the end of linear fog everything is fog-coloured: not worth drawing.
     float cullDistance = farClip;
@@ -231,7 +255,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     {
         batches[k].instances.clear();
         batches[k].owner.reset();
-        m_batchIndex[BatchKey(batches[k].mesh, batches[k].subMesh)] = k;
+        const MeshBatch& b = batches[k];
+        m_batchIndex[{b.mesh, b.subMesh, b.look, b.backdrop}] = k;
     }
     out.transparent.clear();
     Frustum frustum(viewProj);
@@ -273,6 +298,7 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
         float distance = glm::length(centre - eye);
         if (distance - radius > cullDistance || !frustum.Sphere(centre, radius)) continue;
         ++meshObjects;
+        bool backdrop = radius > BACKDROP_RADIUS;
 
         int subMeshes = mesh->SubMeshCount();
         for (int s = 0; s < subMeshes; ++s)
@@ -305,15 +331,15 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
             }
             if (missing) color = MAGENTA, unlit = false, transparent = false;
             transparent = transparent || color.a < 0.999f;
-            MeshInstance inst{
-                model, {color.r, color.g, color.b, color.a}, {gloss, rim, unlit ? 1.0f : 0.0f, 0.0f}};
+            MeshInstance inst{model, {color.r, color.g, color.b, color.a}, {gloss, rim, 0.0f, 0.0f}};
+            LitLook look = LookOf(unlit, gloss, rim);
             if (transparent)
             {
-                out.transparent.push_back({mesh, owner, s, inst, distance});
+                out.transparent.push_back({mesh, owner, s, look, inst, distance});
                 continue;
             }
-            auto [it, added] = m_batchIndex.try_emplace(BatchKey(mesh, s), batches.size());
-            if (added) batches.push_back({mesh, nullptr, s, {}});
+            auto [it, added] = m_batchIndex.try_emplace({mesh, s, look, backdrop}, batches.size());
+            if (added) batches.push_back({mesh, nullptr, s, look, backdrop, {}});
             MeshBatch& batch = batches[it->second];
             if (!batch.owner) batch.owner = owner;
             batch.instances.push_back(inst);
@@ -330,6 +356,7 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
               {
                   if (a.instances.empty() || b.instances.empty())
                       return !a.instances.empty() && b.instances.empty();
+                  if (a.backdrop != b.backdrop) return b.backdrop;
                   return glm::length(Vector3(a.instances.front().model[3]) - eye) <
                          glm::length(Vector3(b.instances.front().model[3]) - eye);
               });

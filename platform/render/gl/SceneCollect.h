@@ -26,6 +26,18 @@ private:
     void CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance, RenderAssets& assets,
                        CameraLists& out, int& meshObjects);
 
-    std::unordered_map<uint64_t, size_t> m_batchIndex;
+    struct BatchKey
+    {
+        const void* mesh;
+        int subMesh;
+        LitLook look;
+        bool backdrop;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash
+    {
+        size_t operator()(const BatchKey& k) const;
+    };
+    std::unordered_map<BatchKey, size_t, BatchKeyHash> m_batchIndex;
 };
 } // namespace sq

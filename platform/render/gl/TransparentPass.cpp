@@ -14,11 +14,10 @@ void DrawTransparentPass(GlDevice& device, const CameraLists& camera)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Each surface on its own over what is already there; none hides another.
     glDepthMask(GL_FALSE);
-    if (!camera.transparent.empty())
+    for (const TransparentDraw& t : camera.transparent)
     {
-        device.UseLit(camera);
-        for (const TransparentDraw& t : camera.transparent)
-            device.DrawInstances(device.MeshFor(*t.mesh, t.owner), t.subMesh, &t.instance, 1);
+        device.UseLit(camera, t.look);
+        device.DrawInstances(device.MeshFor(*t.mesh, t.owner), t.subMesh, &t.instance, 1);
     }
     // 3D text reads from either side.
     glDisable(GL_CULL_FACE);

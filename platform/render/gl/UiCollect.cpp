@@ -248,7 +248,7 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
     cam.look.toLight = glm::normalize(Vector3{-0.35f, 0.75f, -0.55f});
     cam.look.lightColor = Vector3{0.75f};
     cam.look.ambient = Vector3{0.5f};
-    cam.look.fog = {-1.0f, 0.0f, 0.0f, 0.0f};
+    cam.look.fog = false;
     for (const Part& p : parts)
     {
         const MeshRenderer& r = *p.renderer;
@@ -272,11 +272,20 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
             color.a *= alpha;
             MeshInstance inst{
                 m, {color.r, color.g, color.b, color.a}, {gloss, rim, unlit ? 1.0f : 0.0f, 0.0f}};
+            // The same three looks as the world's materials.
+            LitLook look = unlit ? LitLook::Unlit
+                                 : (gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain);
             auto it = std::find_if(cam.opaque.begin(), cam.opaque.end(),
-                                   [&](const MeshBatch& b) { return b.mesh == p.mesh && b.subMesh == s; });
+                                   [&](const MeshBatch& b)
+                                   { return b.mesh == p.mesh && b.subMesh == s && b.look == look; });
             if (it == cam.opaque.end())
             {
-                cam.opaque.push_back({p.mesh, p.owner, s, {}});
+                MeshBatch batch;
+                batch.mesh = p.mesh;
+                batch.owner = p.owner;
+                batch.subMesh = s;
+                batch.look = look;
+                cam.opaque.push_back(std::move(batch));
                 it = cam.opaque.end() - 1;
             }
             it->instances.push_back(inst);

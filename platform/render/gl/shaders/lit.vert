@@ -1,5 +1,9 @@
 #version 330 core
-// The lit meshes: one draw per (mesh, sub-mesh), the model matrix and look per instance.
+// The lit meshes: one draw per (mesh, sub-mesh, look), the model matrix and colour per instance.
+// Built once per look with some of these defined: GLOSSY (lit per pixel, with a highlight and a
+// rim light), UNLIT (the colour as it is), FOG. Without GLOSSY the light is worked out here, per
+// vertex: diffuse light changes slowly over the game's low, smooth shapes, and it spares the
+// software rasteriser the work for every pixel.
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec4 iM0;
@@ -7,32 +11,58 @@ layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
-layout(location = 8) in vec4 iParams; // glossiness, rim, unlit, unused
+layout(location = 8) in vec4 iParams; // glossiness, rim, unused, unused
+layout(location = 9) in vec3 iN0;     // the normal matrix, worked out once per instance
+layout(location = 10) in vec3 iN1;
+layout(location = 11) in vec3 iN2;
 uniform mat4 uViewProj;
 uniform vec3 uEye;
-uniform vec4 uFog; // mode (-1 none, 0 linear, 1 exp, 2 exp2), start, end, density
+uniform vec4 uFog; // mode (0 linear, 1 exp, 2 exp2), start, end, density
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vParams;
 out float vFog;
+
+// A little wrap keeps shaded sides from going flat: the bright look of a toy; light past white
+// only washes colours out.
+vec3 Diffuse(vec3 n, vec3 albedo)
+{
+    float ndl = dot(n, uToLight);
+    float diffuse = max(ndl, 0.0) * 0.8 + (ndl * 0.5 + 0.5) * 0.2;
+    return albedo * min(uAmbient + uLightColor * diffuse, vec3(1.1));
+}
+
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = transpose(inverse(mat3(m))) * aNormal;
-    vColor = iColor;
     vParams = iParams;
-    // Fog per vertex: the meshes are fine enough, and it spares every pixel an exp().
+    vec3 c = iColor.rgb;
+#ifndef UNLIT
+    vNormal = mat3(iN0, iN1, iN2) * aNormal;
+#ifndef GLOSSY
+    c = Diffuse(normalize(vNormal), c);
+#endif
+#endif
     float f = 0.0;
-    if (uFog.x >= 0.0)
-    {
-        float d = length(w.xyz - uEye);
-        if (uFog.x < 0.5) f = (d - uFog.y) / max(uFog.z - uFog.y, 0.0001);
-        else if (uFog.x < 1.5) f = 1.0 - exp(-uFog.w * d);
-        else f = 1.0 - exp(-(uFog.w * d) * (uFog.w * d));
-    }
-    vFog = clamp(f, 0.0, 1.0);
+#ifdef FOG
+    // Fog per vertex: the meshes are fine enough, and it spares every pixel an exp().
+    float d = length(w.xyz - uEye);
+    if (uFog.x < 0.5) f = (d - uFog.y) / max(uFog.z - uFog.y, 0.0001);
+    else if (uFog.x < 1.5) f = 1.0 - exp(-uFog.w * d);
+    else f = 1.0 - exp(-(uFog.w * d) * (uFog.w * d));
+    f = clamp(f, 0.0, 1.0);
+#ifndef GLOSSY
+    c = mix(c, uFogColor, f);
+#endif
+#endif
+    vFog = f;
+    vColor = vec4(c, iColor.a);
     gl_Position = uViewProj * w;
 }

@@ -1,0 +1,129 @@
+// The collect step of the renderer: what it lists for a scene, worked out with no GL context.
+
+#include "platform/render/gl/SceneCollect.h"
+
+#include "platform/app/Application.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/gl/RenderAssets.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+
+#include <gtest/gtest.h>
+
+using namespace sq;
+
+namespace
+{
+class SceneCollectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        world.MakeCurrent();
+        world.CreateScene("Test");
+        Application::SetScreenSize(320, 240);
+        RenderSettings::Current() = RenderSettings{};
+        camera = world.CreateObject("Camera")->AddComponent<Camera>();
+    }
+    void TearDown() override { RenderSettings::Current() = RenderSettings{}; }
+
+    SceneObject* Shape(const std::string& shape, Vector3 at, Vector3 scale, float gloss = 0.2f,
+                       bool unlit = false, float alpha = 1.0f)
+    {
+        SceneObject* o = world.CreateObject(shape);
+        o->transform.SetPosition(at);
+        o->transform.SetLocalScale(scale);
+        o->AddComponent<MeshFilter>()->shape = shape;
+        auto m = std::make_shared<Material>();
+        m->color = {1, 1, 1, alpha};
+        m->glossiness = gloss;
+        m->unlit = unlit;
+        o->AddComponent<MeshRenderer>()->materials.push_back(m);
+        return o;
+    }
+    const CameraLists& Collect()
+    {
+        collect.Collect(world, 320, 240, assets, lists);
+        EXPECT_EQ(lists.cameraCount, 1u);
+        return lists.cameras.front();
+    }
+
+    World world;
+    Camera* camera = nullptr;
+    RenderAssets assets;
+    SceneCollect collect;
+    FrameLists lists;
+};
+} // namespace
+
+TEST_F(SceneCollectTest, OpaqueBatchesRunNearToFarWithTheGroundLast)
+{
+    const Mesh* cube = BuiltinShape("cube");
+    const Mesh* sphere = BuiltinShape("sphere");
+    // The ground is nearest of all by its centre, and still drawn last: it lies under the rest.
+    Shape("cube", {0, -3, 8}, {140, 1, 140});
+    Shape("cube", {0, 0, 30}, Vector3(1.0f));
+    Shape("cube", {1, 0, 12}, Vector3(1.0f));
+    Shape("sphere", {0, 0, 20}, Vector3(1.0f));
+    const CameraLists& c = Collect();
+    ASSERT_EQ(c.opaque.size(), 3u);
+    EXPECT_EQ(c.opaque[0].mesh, cube);
+    EXPECT_FALSE(c.opaque[0].backdrop);
+    ASSERT_EQ(c.opaque[0].instances.size(), 2u);
+    EXPECT_LT(c.opaque[0].instances[0].model[3].z, c.opaque[0].instances[1].model[3].z) << "near first";
+    EXPECT_EQ(c.opaque[1].mesh, sphere);
+    EXPECT_EQ(c.opaque[2].mesh, cube);
+    EXPECT_TRUE(c.opaque[2].backdrop);
+    EXPECT_EQ(lists.meshObjects, 4);
+}
+
+TEST_F(SceneCollectTest, EachMaterialLookIsItsOwnBatchAndTransparentRunsFarToNear)
+{
+    struct Case
+    {
+        float gloss;
+        bool unlit;
+        LitLook look;
+    };
+    const Case cases[] = {
+        {0.2f, false, LitLook::Plain},
+        {GLOSSY_ABOVE + 0.05f, false, LitLook::Glossy},
+        {0.9f, true, LitLook::Unlit},
+    };
+    float z = 10.0f;
+    for (const Case& k : cases)
+        Shape("sphere", {0, 0, z += 2.0f}, Vector3(1.0f), k.gloss, k.unlit);
+    Shape("quad", {0, 0, 6}, Vector3(1.0f), 0.2f, false, 0.5f);
+    Shape("quad", {0, 0, 9}, Vector3(1.0f), 0.2f, false, 0.5f);
+    const CameraLists& c = Collect();
+    ASSERT_EQ(c.opaque.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.opaque[i].look, cases[i].look);
+        EXPECT_EQ(c.opaque[i].instances.size(), 1u);
+    }
+    ASSERT_EQ(c.transparent.size(), 2u);
+    EXPECT_GT(c.transparent[0].distance, c.transparent[1].distance);
+}
+
+TEST_F(SceneCollectTest, TheSkyGradientIsForSkyboxAndOpaqueBackgroundsOnly)
+{
+    struct Case
+    {
+        CameraClear clear;
+        float alpha;
+        bool gradient;
+    };
+    const Case cases[] = {{CameraClear::Skybox, 0.0f, true},
+                          {CameraClear::SolidColor, 1.0f, true},
+                          {CameraClear::SolidColor, 0.0f, false},
+                          {CameraClear::Depth, 1.0f, false}};
+    for (const Case& k : cases)
+    {
+        camera->clearFlags = k.clear;
+        camera->backgroundColor.a = k.alpha;
+        EXPECT_EQ(Collect().sky.gradient, k.gradient) << static_cast<int>(k.clear) << " " << k.alpha;
+    }
+}
