@@ -59,6 +59,13 @@ bool GameSession::Start(bool headless, std::string& error)
     Application::SetOption("bot", m_options.bot);
     Application::SetOption("level", m_options.level ? std::to_string(*m_options.level) : "");
     Application::SetOption("levelFile", m_options.levelFile);
+    Application::SetOption("debug", m_options.debug ? "1" : "");
+    if (!m_options.autoScreenshots.empty())
+    {
+        Application::SetOption("autoScreenshots", m_options.autoScreenshots);
+        Application::SetOption("autoScreenshotFirst", std::to_string(m_options.firstLevel));
+        Application::SetOption("autoScreenshotLast", std::to_string(m_options.lastLevel));
+    }
     Log::KeepOn(m_options.log);
 
     std::filesystem::path dataDir =
