@@ -127,6 +127,12 @@ bool GameSession::Start(bool headless, std::string& error)
     if (m_script)
         m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });
     if (m_script)
+    {
+        m_script->SetReadyCheck([this](const std::string& control)
+                                { return UISystem::Ready(*m_world, control); });
+        m_script->SetClock([this] { return m_world->time.time; });
+    }
+    if (m_script)
         m_script->SetHostHandler(
             [this](const std::string& method, const std::string& arg)
             {

@@ -1,7 +1,9 @@
 #include "app/GameSession.h"
 #include "app/LevelCheck.h"
 #include "app/Runners.h"
+#include "platform/core/Log.h"
 #include "platform/core/LogText.h"
+#include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
@@ -44,6 +46,15 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
 {
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
     Bot bot(options.bot);
+    sq::InputScript* script = session.Script();
+    // The screens are the script's while it has actions left; the bot only steers meanwhile.
+    if (script) bot.Screens().YieldWhile([script] { return !script->Finished(); });
+    auto scriptFailed = [script]
+    {
+        if (!script || !script->TimedOut()) return false;
+        std::cerr << "squishlane: " << sq::LogText::Clean(script->TimeoutMessage()) << "\n";
+        return true;
+    };
     int status = 0;
     for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
     {
@@ -58,9 +69,12 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
                 bot.Step(session.World(), session.Input());
                 session.Frame(HEADLESS_FRAME_SECONDS);
                 ++waited;
+                if (scriptFailed()) return 1;
             }
             if (RunReport::Current().finished)
             {
+                sq::Log::Warning("The screens after run " + std::to_string(run - 1) +
+                                 " did not lead to the next run; it is started directly");
                 RunReport::Current().Reset();
                 session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
             }
@@ -71,6 +85,7 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
             bot.Step(session.World(), session.Input());
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
+            if (scriptFailed()) return 1;
             // The summary waits for the result screen's load to complete (or fail).
             if (RunReport::Current().finished && !session.World().HasPendingSceneOps()) break;
         }

@@ -8,6 +8,7 @@
 // and steers with drags that overshoot before they settle.
 
 #include "platform/math/Math.h"
+#include "run/ScreenPilot.h"
 
 #include <random>
 #include <string>
@@ -36,6 +37,8 @@ public:
     const std::string& Kind() const { return m_kind; }
     // Called before each frame with that frame's input.
     void Step(sq::World& world, sq::InputState& input);
+    // The bot's way through the screens between runs.
+    ScreenPilot& Screens() { return m_screens; }
     // The kinds `--bot` accepts.
     static const std::vector<std::string>& Kinds();
 
@@ -67,8 +70,7 @@ private:
     bool Misjudges(const Element& e) const;
 
     std::string m_kind;
-    long m_homeSeenFrame = -1;
-    long m_resultSeenFrame = -1;
+    ScreenPilot m_screens;
     int m_held = 0; // -1 left, +1 right, 0 none
     std::vector<sq::TriggerVolume*> m_volumes;
     std::vector<float> m_scores;

@@ -20,6 +20,7 @@ class Level;
 class Character;
 class CameraController;
 class FinishStage;
+class Hud;
 namespace sq
 {
 class Camera;
@@ -59,9 +60,7 @@ public:
     std::string levelTemplate; // optional test level; the catalogue decides when empty
     sq::Ref<CameraController> cameraController;
     sq::Ref<FinishStage> finishStage;
-    sq::Ref<sq::UIRect> progressArrow;
-    sq::Ref<sq::UIText> levelProgressText;
-    sq::Ref<sq::UIGroup> keyGroup;
+    sq::Ref<Hud> hud;
 
     sq::ResetOnCopy<int> EarnedGem{0};
 
@@ -91,6 +90,7 @@ public:
 
     // IRunHost
     int GemsEarned() const override { return EarnedGem; }
+    int LevelNumber() const override { return m_levelNumber; }
     bool RunWon() const override;
     // The run has reached Win or Lose.
     bool RunOver() const;
@@ -117,7 +117,6 @@ private:
     const sq::Template* PickLevelTemplate();
     // Picks, builds and initialises the run's level, falling back where the application allows.
     bool BuildLevel();
-    void SetProgressBarVisible(bool visible);
 
     // Runtime: a copy is a new controller, its state machine empty.
     sq::ResetOnCopy<std::unique_ptr<StateManager<GameState>>> m_states{
@@ -125,5 +124,6 @@ private:
     sq::ResetOnCopy<bool> m_finished{false};
     sq::ResetOnCopy<bool> m_levelReady{false};
     sq::ResetOnCopy<float> m_speed{10.0f};
+    sq::ResetOnCopy<int> m_levelNumber{1};
     sq::ResetOnCopy<sq::RoutineHandle> m_speedDown;
 };

@@ -4,6 +4,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
+#include "platform/ui/UIPalette.h"
 
 #include <cmath>
 #include <limits>
@@ -301,7 +302,10 @@ private:
                 auto byte = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
                 return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
             }
-            Bad(name, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+            Color named;
+            if (!s.empty() && s[0] != '#' && UIPalette::Find(m_ctx.world.resources(), s, named)) return named;
+            Bad(name, "expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or a name of the palette " +
+                          std::string(UIPalette::PATH) + " (\"Name\" or \"Name/alpha\"), got \"" + s + "\"");
         }
         auto a = ReadFloats(name, j, 3, 4);
         return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};

@@ -20,7 +20,7 @@
 
 namespace sq
 {
-UISystem::UISystem(World&) {}
+UISystem::UISystem(World& world) : m_world(world) {}
 
 UISystem& UISystem::Of(World& world)
 {
@@ -45,6 +45,7 @@ void UISystem::AddCanvas(UICanvas* canvas)
     for (auto& c : m_canvases)
         if (c.Get() == canvas) return;
     m_canvases.emplace_back(canvas);
+    m_canvasesChanged = true;
 }
 
 void UISystem::RemoveCanvas(UICanvas* canvas)
@@ -52,30 +53,126 @@ void UISystem::RemoveCanvas(UICanvas* canvas)
     m_canvases.erase(std::remove_if(m_canvases.begin(), m_canvases.end(),
                                     [canvas](const Ref<UICanvas>& c) { return !c || c.Get() == canvas; }),
                      m_canvases.end());
+    m_canvasesChanged = true;
 }
 
 // ---------------------------------------------------------------- layout and draw order
 
-void UISystem::CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect)
+void UISystem::CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect,
+                           int parent)
 {
     if (!object.ActiveInHierarchy() || object.Destroyed()) return;
     UIGroupState state = UIGroup::Apply(object, parentState);
     const Rect* ownRect = nullptr;
-    UIRect* rect = object.GetComponent<UIRect>();
+    UIRect* rect = parent < 0 ? object.GetComponent<UICanvas>() : object.GetComponent<UIRect>();
     if (rect)
     {
-        rect->SyncIn(parentRect);
+        if (parent < 0)
+            static_cast<UICanvas*>(rect)->SyncRoot(ScreenSize());
+        else
+            rect->Refresh(parentRect);
         ownRect = &rect->LaidOutRect();
     }
-    m_entries.push_back({&object, rect, state.alpha, state.interactable, state.blocksRaycasts});
+    bool hasGroup = false;
+    for (const auto& c : object.Components())
+        if (auto* g = dynamic_cast<UIGroup*>(c.get()))
+        {
+            hasGroup = true;
+            m_groups.push_back(SeenOf(g));
+        }
+    int self = static_cast<int>(m_entries.size());
+    m_entries.push_back(
+        {&object, rect, state.alpha, state.interactable, state.blocksRaycasts, parent, hasGroup, parent < 0});
     const auto& children = object.transform.Children();
     for (size_t i = 0; i < children.size(); ++i)
-        CollectTree(*children[i]->Owner(), state, ownRect);
+        CollectTree(*children[i]->Owner(), state, ownRect, self);
+}
+
+UISystem::GroupSeen UISystem::SeenOf(UIGroup* g)
+{
+    return {g, g->alpha, g->interactable, g->blocksRaycasts, g->IsActiveAndEnabled()};
 }
 
 const std::vector<UISystem::Entry>& UISystem::Collect()
 {
+    if (m_canvasesChanged || m_world.TreeVersion() != m_seenTree)
+        CollectAll();
+    else
+        Relayout();
+    return m_entries;
+}
+
+void UISystem::Relayout()
+{
+    Vector2 screen = ScreenSize();
+    if ((screen.y > screen.x) != m_portrait)
+    {
+        // Rectangles with portrait fields swap them in: lay everything out afresh.
+        CollectAll();
+        return;
+    }
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        if (m_sorted[i]->sortOrder != m_sortSeen[i])
+        {
+            CollectAll(); // the draw and hit order of the canvases changed
+            return;
+        }
+    for (Entry& e : m_entries)
+    {
+        if (!e.rect) continue;
+        if (e.rootCanvas)
+        {
+            static_cast<UICanvas*>(e.rect)->SyncRoot(screen);
+            continue;
+        }
+        const Entry* p = e.parent >= 0 ? &m_entries[static_cast<size_t>(e.parent)] : nullptr;
+        e.rect->Refresh(p && p->rect ? &p->rect->LaidOutRect() : nullptr,
+                        e.object->transform.LocalPosition());
+    }
+    bool groupsChanged = false;
+    for (GroupSeen& g : m_groups)
+    {
+        GroupSeen now = SeenOf(g.group);
+        if (!(now == g))
+        {
+            g = now;
+            groupsChanged = true;
+        }
+    }
+    if (groupsChanged) RecomputeGroupStates();
+}
+
+void UISystem::RecomputeGroupStates()
+{
+    size_t root = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        Entry& e = m_entries[i];
+        UIGroupState parent;
+        if (e.parent >= 0)
+        {
+            const Entry& p = m_entries[static_cast<size_t>(e.parent)];
+            parent = {p.alpha, p.interactable, p.blocksRaycasts};
+        }
+        else if (root < m_baseStates.size())
+            parent = m_baseStates[root++];
+        UIGroupState state = e.hasGroup ? UIGroup::Apply(*e.object, parent) : parent;
+        e.alpha = state.alpha;
+        e.interactable = state.interactable;
+        e.blocksRaycasts = state.blocksRaycasts;
+    }
+}
+
+void UISystem::CollectAll()
+{
+    ++m_collects;
+    m_seenTree = m_world.TreeVersion();
+    m_canvasesChanged = false;
+    Vector2 screen = ScreenSize();
+    m_portrait = screen.y > screen.x;
     m_entries.clear();
+    m_groups.clear();
+    m_baseStates.clear();
     m_sorted.clear();
     for (auto& c : m_canvases)
         if (UICanvas* canvas = c.Get())
@@ -86,13 +183,16 @@ const std::vector<UISystem::Entry>& UISystem::Collect()
     for (size_t i = 1; i < m_sorted.size(); ++i)
         for (size_t j = i; j > 0 && m_sorted[j]->sortOrder < m_sorted[j - 1]->sortOrder; --j)
             std::swap(m_sorted[j], m_sorted[j - 1]);
+    m_sortSeen.clear();
+    for (UICanvas* canvas : m_sorted)
+        m_sortSeen.push_back(canvas->sortOrder);
     for (UICanvas* canvas : m_sorted)
     {
         SceneObject& root = *canvas->Object();
         Transform* parent = root.transform.Parent();
-        CollectTree(root, parent ? UIGroup::StateOf(*parent->Owner()) : UIGroupState{}, nullptr);
+        m_baseStates.push_back(parent ? UIGroup::StateOf(*parent->Owner()) : UIGroupState{});
+        CollectTree(root, m_baseStates.back(), nullptr, -1);
     }
-    return m_entries;
 }
 
 void UISystem::UpdateLayout()
@@ -285,6 +385,19 @@ bool UISystem::ClickByName(World& world, const std::string& name)
 bool UISystem::Click(World& world, const std::string& control)
 {
     return control.find('/') != std::string::npos ? ClickByPath(world, control) : ClickByName(world, control);
+}
+
+bool UISystem::Ready(World& world, const std::string& control)
+{
+    if (control.find('/') != std::string::npos)
+    {
+        SceneObject* object = world.FindByPath(control);
+        UIButton* button = object ? object->GetComponent<UIButton>() : nullptr;
+        return button && !button->ClickBlocker();
+    }
+    for (UIButton* b : world.FindObjectsOfType<UIButton>(false))
+        if (b->Name() == control && !b->Object()->Destroyed() && !b->ClickBlocker()) return true;
+    return false;
 }
 
 namespace

@@ -1,0 +1,97 @@
+#pragma once
+// What the passes share: the linked programs with their uniform locations (looked up once, when
+// the program is built), the vertex arrays and buffers, the GL copies of meshes, pictures and font
+// atlases (made on first use and kept), and the frame's counters.
+
+#include "platform/math/Math.h"
+#include "platform/render/gl/DrawLists.h"
+#include "platform/render/gl/GlProgram.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sq
+{
+class Mesh;
+
+struct RenderStats
+{
+    int drawCalls = 0;
+    int64_t triangles = 0;
+    int meshObjects = 0; // mesh renderers drawn this frame
+    int uiQuads = 0;     // textured quads: UI, 3D text and ground shadows
+};
+
+struct LitProgram
+{
+    GlProgram program;
+    int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
+    bool Build(std::string& error);
+};
+
+struct SkyProgram
+{
+    GlProgram program;
+    int invViewProj = -1, eye = -1, top = -1, horizon = -1;
+    bool Build(std::string& error);
+};
+
+struct QuadProgram
+{
+    GlProgram program;
+    int projection = -1, texture = -1;
+    bool Build(std::string& error);
+};
+
+class GlDevice
+{
+public:
+    GlDevice();
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    // Needs a current OpenGL 3.3 core context. False with the driver's log when a shader fails.
+    bool Init(std::string& error);
+
+    struct GpuMesh;
+    // The GL copy of a mesh, uploaded on first use and again when its vertex count changes.
+    // `owner` is the shared mesh of a procedural one: its copy is freed once the owner is gone.
+    GpuMesh& MeshFor(const Mesh& mesh, const std::shared_ptr<const Mesh>& owner);
+    // Frees the copies of procedural meshes that nothing holds any more.
+    void FreeOrphanMeshes();
+
+    // Sets the lit program's uniforms for a camera and makes it current.
+    void UseLit(const CameraLists& camera);
+    // One instanced draw of a sub-mesh.
+    void DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* instances, size_t count);
+    // Textured triangles in the space of `projection`.
+    void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
+                   size_t count);
+
+    SkyProgram& Sky() { return m_sky; }
+    unsigned SkyVertexArray() const { return m_skyVao; }
+    RenderStats& Stats() { return m_stats; }
+
+private:
+    unsigned TextureId(const TextureRef& texture);
+
+    LitProgram m_lit;
+    SkyProgram m_sky;
+    QuadProgram m_quad;
+    unsigned m_instanceBuffer = 0;
+    unsigned m_skyVao = 0;
+    unsigned m_quadVao = 0;
+    unsigned m_quadBuffer = 0;
+    unsigned m_whiteTexture = 0;
+    unsigned m_shadowDiscTexture = 0;
+    bool m_ready = false;
+
+    std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> m_meshes;
+    std::unordered_map<const void*, unsigned> m_textures; // pictures and font atlases
+    RenderStats m_stats;
+};
+} // namespace sq

@@ -1,0 +1,341 @@
+#include "platform/render/gl/SceneCollect.h"
+
+#include "platform/render/DropShadow.h"
+#include "platform/render/Font.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/gl/RenderAssets.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace sq
+{
+namespace
+{
+const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
+// Shadows and particles further away than this are too small to see.
+constexpr float SHADOW_DISTANCE = 120.0f;
+constexpr float PARTICLE_DISTANCE = 150.0f;
+
+Vector3 ToVec(const Color& c)
+{
+    return {c.r, c.g, c.b};
+}
+
+// The six planes of a view-projection, for sphere tests (Gribb and Hartmann).
+struct Frustum
+{
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4x4& m)
+    {
+        Matrix4x4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vector4& p : planes)
+            p /= glm::length(Vector3(p));
+    }
+    bool Sphere(const Vector3& c, float r) const
+    {
+        for (const Vector4& p : planes)
+            if (glm::dot(Vector3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+// User-space addresses fit in 48 bits; the sub-mesh goes above them.
+uint64_t BatchKey(const void* mesh, int subMesh)
+{
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(mesh)) | (static_cast<uint64_t>(subMesh) << 48);
+}
+
+float MaxScale(const Matrix4x4& m)
+{
+    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+}
+
+// Small deterministic hash for particle directions: the same burst looks the same every run.
+float Hash01(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+}
+
+void CollectShadows(World& world, const Vector3& eye, std::vector<QuadVertex>& out)
+{
+    // Soft shadows: darkening quads on the ground, blended over the opaque scene.
+    out.clear();
+    for (DropShadow* s : world.FindObjectsOfType<DropShadow>())
+    {
+        if (!s->IsActiveAndEnabled()) continue;
+        Transform& t = s->Object()->transform;
+        Transform* ground = t.Parent();
+        for (int up = 1; ground && up < s->groundLevels; ++up)
+            ground = ground->Parent();
+        if (!ground) continue;
+        Vector3 local = ground->InverseTransformPoint(t.Position());
+        float height = std::max(local.y, 0.0f);
+        float fade = s->fadeHeight > 0.0f ? std::clamp(1.0f - height / s->fadeHeight, 0.0f, 1.0f) : 1.0f;
+        if (fade <= 0.0f) continue;
+        float r = s->radius * t.LossyScale().x * (0.6f + 0.4f * fade);
+        float a = s->opacity * fade;
+        Vector3 c = ground->TransformPoint({local.x, 0.02f, local.z});
+        Vector3 right = ground->TransformDirection({r, 0.0f, 0.0f});
+        Vector3 fwd = ground->TransformDirection({0.0f, 0.0f, r});
+        if (glm::length(c - eye) > SHADOW_DISTANCE) continue;
+        Vector3 p[4] = {c - right - fwd, c + right - fwd, c + right + fwd, c - right + fwd};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k : {0, 1, 2, 0, 2, 3})
+            out.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], 0.0f, 0.0f, 0.05f, a});
+    }
+}
+
+void CollectParticles(World& world, const Vector3& eye, std::vector<MeshInstance>& out)
+{
+    // Particle bursts: small lit cubes flying out and shrinking, in the emitter's start colour.
+    out.clear();
+    double clock = world.time.time;
+    for (ParticleEmitter* e : world.FindObjectsOfType<ParticleEmitter>())
+    {
+        if (!e->IsActiveAndEnabled() || !e->playing || e->lifetime <= 0.0f) continue;
+        float age = static_cast<float>(clock - e->playStartTime);
+        if (age < 0.0f || age > e->lifetime) continue;
+        float life = age / e->lifetime;
+        Vector3 origin = e->Object()->transform.Position();
+        if (glm::length(origin - eye) > PARTICLE_DISTANCE) continue;
+        int count = std::clamp(e->burstCount, 0, 256);
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t seed = static_cast<uint32_t>(i) * 3u + 1u;
+            float u = Hash01(seed) * 2.0f - 1.0f, phi = Hash01(seed + 1) * 6.2831853f;
+            float speed = e->startSpeed * (0.6f + 0.4f * Hash01(seed + 2));
+            float s = std::sqrt(std::max(0.0f, 1.0f - u * u));
+            Vector3 dir(s * std::cos(phi), std::fabs(u) * 0.8f + 0.2f, s * std::sin(phi));
+            Vector3 pos = origin + dir * speed * age + Vector3(0.0f, -4.9f * age * age, 0.0f);
+            float size = e->startSize * (1.0f - life);
+            Matrix4x4 m = TRS(pos, Euler(age * 300.0f + i * 40.0f, i * 25.0f, 0.0f), Vector3(size));
+            const Color& c = e->startColor;
+            out.push_back({m, {c.r, c.g, c.b, c.a * (1.0f - life * life)}, {0.3f, 0.0f, 0.0f, 0.0f}});
+        }
+    }
+}
+
+void CollectText(World& world, RenderAssets& assets, CameraLists& out)
+{
+    out.text.clear();
+    out.textRuns.clear();
+    std::vector<GlyphQuad> quads;
+    for (Text3D* t : world.FindObjectsOfType<Text3D>())
+    {
+        if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
+        const Font& font = assets.FontFor(world, std::string());
+        quads.clear();
+        // Centred on the object, one unit of `size` per capital height.
+        float size = t->size / std::max(font.Ascent(1.0f), 0.01f);
+        float width = font.Measure(t->text, size);
+        font.Layout(t->text, size, -width * 0.5f, -font.Ascent(size) * 0.5f, quads);
+        const Matrix4x4& m = t->Object()->transform.LocalToWorld();
+        const Color& c = t->color;
+        size_t first = out.text.size();
+        for (const GlyphQuad& q : quads)
+        {
+            Vector3 p[4] = {TransformPoint(m, {q.x0, q.y0, 0}), TransformPoint(m, {q.x1, q.y0, 0}),
+                            TransformPoint(m, {q.x1, q.y1, 0}), TransformPoint(m, {q.x0, q.y1, 0})};
+            const float uv[4][2] = {{q.u0, q.v1}, {q.u1, q.v1}, {q.u1, q.v0}, {q.u0, q.v0}};
+            for (int k : {0, 1, 2, 0, 2, 3})
+                out.text.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], c.r, c.g, c.b, c.a});
+        }
+        out.textRuns.push_back({{TextureRef::Kind::Font, &font}, {}, first, out.text.size() - first});
+    }
+}
+} // namespace
+
+void SceneCollect::Collect(World& world, int width, int height, RenderAssets& assets, FrameLists& out)
+{
+    std::vector<Camera*> cameras;
+    for (Camera* c : world.FindObjectsOfType<Camera>())
+        if (c->IsActiveAndEnabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    if (out.cameras.size() < cameras.size()) out.cameras.resize(cameras.size());
+    out.cameraCount = cameras.size();
+    out.meshObjects = 0;
+    for (size_t i = 0; i < cameras.size(); ++i)
+        CollectCamera(world, *cameras[i], width, height, assets, out.cameras[i], out.meshObjects);
+}
+
+void SceneCollect::CollectCamera(World& world, Camera& camera, int width, int height, RenderAssets& assets,
+                                 CameraLists& out, int& meshObjects)
+{
+    const RenderSettings& rs = RenderSettings::Current();
+    float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
+    float nearClip = std::max(camera.nearClipPlane, 0.001f);
+    float farClip = std::max(camera.farClipPlane, nearClip + 0.01f);
+    Matrix4x4 proj = glm::perspectiveLH_NO(camera.fieldOfView * DEG2RAD, aspect, nearClip, farClip);
+    out.viewProj = proj * camera.View();
+    out.eye = camera.Object()->transform.Position();
+    out.clear = camera.clearFlags;
+    out.background = camera.backgroundColor;
+
+    SkyLook& sky = out.sky;
+    sky.gradient = camera.clearFlags == CameraClear::Skybox ||
+                   (camera.clearFlags == CameraClear::SolidColor && camera.backgroundColor.a >= 1.0f);
+    sky.invViewProj = glm::inverse(out.viewProj);
+    sky.top = ToVec(camera.backgroundColor);
+    sky.horizon = rs.fog ? ToVec(rs.fogColor) : glm::mix(sky.top, Vector3(1.0f), 0.45f);
+
+    SceneLook& look = out.look;
+    look = SceneLook{};
+    float best = -1.0f;
+    for (Light* l : world.FindObjectsOfType<Light>())
+        if (l->IsActiveAndEnabled() && l->kind == LightKind::Directional && l->intensity > best)
+        {
+            best = l->intensity;
+            look.toLight = -l->Object()->transform.Forward();
+            look.lightColor = ToVec(l->color) * l->intensity;
+        }
+    look.ambient = ToVec(rs.ambientLight);
+    look.fogColor = ToVec(rs.fogColor);
+    look.fog = {rs.fog ? static_cast<float>(rs.fogMode) : -1.0f, rs.fogStartDistance, rs.fogEndDistance,
+                rs.fogDensity};
+
+    // Beyond the end of linear fog everything is fog-coloured: not worth drawing.
+    float cullDistance = farClip;
+    if (rs.fog && rs.fogMode == FogMode::Linear) cullDistance = std::min(cullDistance, rs.fogEndDistance);
+    CollectMeshes(world, out.viewProj, cullDistance, assets, out, meshObjects);
+    CollectShadows(world, out.eye, out.shadows);
+    CollectParticles(world, out.eye, out.particles);
+    CollectText(world, assets, out);
+}
+
+void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance,
+                                 RenderAssets& assets, CameraLists& out, int& meshObjects)
+{
+    const Vector3& eye = out.eye;
+    std::vector<MeshBatch>& batches = out.opaque;
+    m_batchIndex.clear();
+    for (size_t k = 0; k < batches.size(); ++k)
+    {
+        batches[k].instances.clear();
+        batches[k].owner.reset();
+        m_batchIndex[BatchKey(batches[k].mesh, batches[k].subMesh)] = k;
+    }
+    out.transparent.clear();
+    Frustum frustum(viewProj);
+    const Mesh* placeholder = BuiltinShape("cube");
+
+    for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>())
+    {
+        if (!r->IsActiveAndEnabled()) continue;
+        SceneObject& object = *r->Object();
+        MeshFilter* filter = object.GetComponent<MeshFilter>();
+        if (!filter) continue;
+        const Mesh* mesh = nullptr;
+        std::shared_ptr<const Mesh> owner;
+        bool broken = false;
+        if (filter->sharedMesh)
+        {
+            mesh = filter->sharedMesh.get();
+            owner = filter->sharedMesh;
+        }
+        else if (!filter->shape.empty())
+        {
+            mesh = BuiltinShape(filter->shape);
+            if (!mesh)
+            {
+                assets.ReportOnce("mesh:" + object.Path(),
+                                  fmt::format("render: {}: no shape \"{}\"; drawn as a magenta box",
+                                              object.Path(), filter->shape));
+                mesh = placeholder;
+                broken = true;
+            }
+        }
+        if (!mesh || mesh->VertexCount() == 0) continue;
+
+        const Matrix4x4& model = object.transform.LocalToWorld();
+        Vector3 centre = TransformPoint(model, mesh->bounds.center);
+        float radius = glm::length(mesh->bounds.extents) * MaxScale(model);
+        float distance = glm::length(centre - eye);
+        if (distance - radius > cullDistance || !frustum.Sphere(centre, radius)) continue;
+        ++meshObjects;
+
+        int subMeshes = mesh->SubMeshCount();
+        for (int s = 0; s < subMeshes; ++s)
+        {
+            Color color = r->color;
+            float gloss = 0.2f, rim = 0.0f;
+            bool unlit = false, transparent = false, missing = broken;
+            if (!r->materials.empty())
+            {
+                // Extra sub-meshes without a material of their own are not drawn.
+                if (s >= static_cast<int>(r->materials.size())) break;
+                const Material* m = r->materials[s].get();
+                if (!m)
+                    missing = true;
+                else
+                {
+                    color = m->color;
+                    gloss = m->glossiness;
+                    rim = m->rim;
+                    unlit = m->unlit;
+                    transparent = m->transparent;
+                    if (m->missing)
+                    {
+                        missing = true;
+                        assets.ReportOnce("material:" + object.Path() + m->name,
+                                          fmt::format("render: {}: no material \"{}\"; drawn magenta",
+                                                      object.Path(), m->name));
+                    }
+                }
+            }
+            if (missing) color = MAGENTA, unlit = false, transparent = false;
+            transparent = transparent || color.a < 0.999f;
+            MeshInstance inst{
+                model, {color.r, color.g, color.b, color.a}, {gloss, rim, unlit ? 1.0f : 0.0f, 0.0f}};
+            if (transparent)
+            {
+                out.transparent.push_back({mesh, owner, s, inst, distance});
+                continue;
+            }
+            auto [it, added] = m_batchIndex.try_emplace(BatchKey(mesh, s), batches.size());
+            if (added) batches.push_back({mesh, nullptr, s, {}});
+            MeshBatch& batch = batches[it->second];
+            if (!batch.owner) batch.owner = owner;
+            batch.instances.push_back(inst);
+        }
+    }
+    // Near first, so that the depth test spares the shading of what is hidden.
+    for (MeshBatch& b : batches)
+        std::sort(b.instances.begin(), b.instances.end(),
+                  [&](const MeshInstance& a, const MeshInstance& c) {
+                      return glm::length(Vector3(a.model[3]) - eye) < glm::length(Vector3(c.model[3]) - eye);
+                  });
+    std::sort(batches.begin(), batches.end(),
+              [&](const MeshBatch& a, const MeshBatch& b)
+              {
+                  if (a.instances.empty() || b.instances.empty())
+                      return !a.instances.empty() && b.instances.empty();
+                  return glm::length(Vector3(a.instances.front().model[3]) - eye) <
+                         glm::length(Vector3(b.instances.front().model[3]) - eye);
+              });
+    // Batches left empty (a mesh no longer drawn, perhaps freed) are dropped.
+    batches.erase(std::remove_if(batches.begin(), batches.end(),
+                                 [](const MeshBatch& b) { return b.instances.empty(); }),
+                  batches.end());
+    // Transparent surfaces far to near, each on its own, over what is already there.
+    std::sort(out.transparent.begin(), out.transparent.end(),
+              [](const TransparentDraw& a, const TransparentDraw& b) { return a.distance > b.distance; });
+}
+} // namespace sq

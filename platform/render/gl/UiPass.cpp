@@ -1,0 +1,37 @@
+#include "platform/render/gl/DrawLists.h"
+#include "platform/render/gl/GlDevice.h"
+#include "platform/render/gl/Passes.h"
+
+#include <cmath>
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace sq
+{
+void DrawUiPass(GlDevice& device, const UiLists& ui)
+{
+    if (ui.runs.empty()) return;
+    Matrix4x4 projection =
+        glm::ortho(0.0f, static_cast<float>(ui.width), 0.0f, static_cast<float>(ui.height), -1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    Rect scissor{0.0f, 0.0f, static_cast<float>(ui.width), static_cast<float>(ui.height)};
+    glScissor(0, 0, ui.width, ui.height);
+    for (const QuadRun& run : ui.runs)
+    {
+        if (!(run.clip == scissor))
+        {
+            scissor = run.clip;
+            glScissor(static_cast<GLint>(std::floor(scissor.x)), static_cast<GLint>(std::floor(scissor.y)),
+                      static_cast<GLsizei>(std::ceil(scissor.width)),
+                      static_cast<GLsizei>(std::ceil(scissor.height)));
+        }
+        device.DrawQuads(run.texture, projection, ui.vertices.data() + run.first, run.count);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+} // namespace sq
