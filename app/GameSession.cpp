@@ -91,6 +91,10 @@ bool GameSession::Start(bool headless, std::string& error)
     if (const char* address = std::getenv("SQUISHLANE_GEOLOCATION_URL"))
         Application::SetOption("geolocation", address);
     CountryLookup::SetServiceAddress(Application::Option("geolocation"));
+    // The store's host and the privacy page are deployment settings too; the screens check them.
+    if (const char* host = std::getenv("SQUISHLANE_STORE_HOST")) Application::SetOption("storeHost", host);
+    if (const char* page = std::getenv("SQUISHLANE_PRIVACY_URL"))
+        Application::SetOption("privacyPolicy", page);
 
     // The simulated host activity: a person answers the adverts in a window, --ads does headless.
     DesktopHostOptions host;
