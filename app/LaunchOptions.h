@@ -28,8 +28,11 @@ struct LaunchOptions
     std::string restoreFile; // restore: the kept copy of a record
     std::string out;         // shot: the PNG file
     long shotFrame = 150;    // shot: frames run before the picture (2.5 s: the run is under way)
-    bool stats = false;      // play: print the frame-time split when the window closes
-    bool strict = false;     // an exception from game code ends the run instead of being logged
+    std::string shotScreen;  // shot: the screen to open and wait for instead of counting frames
+    std::string uiJson;      // shot: where to write the layout dump of the pictured frame
+    bool shotBotGiven = false;
+    bool stats = false;  // play: print the frame-time split when the window closes
+    bool strict = false; // an exception from game code ends the run instead of being logged
     bool msaaGiven = false;
     int msaa = 4;                // play and shot: samples per pixel where the driver offers them (0: off)
     int maxFps = 60;             // play: frame-rate cap where vsync does not pace (0: none)

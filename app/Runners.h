@@ -12,6 +12,8 @@ int RunHeadless(const LaunchOptions& options);
 int RunWindow(const LaunchOptions& options);
 // Runs the level headless for some frames and renders the last one offscreen to a PNG. Exit status.
 int RunShot(const LaunchOptions& options);
+// The screens `shot --screen` can open.
+const std::vector<std::string>& ShotScreens();
 // Removes the user's progress from a data directory and prints what went. Exit status.
 int RunReset(const LaunchOptions& options);
 // Puts a kept copy of a record back under its key, keeping the text it replaces. Exit status.

@@ -7,7 +7,8 @@
 //                  [--strict] [--debug]
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
-//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F | --screen NAME] [--bot NAME] [--size WxH]
+//                   --out FILE.png [--ui-json FILE.json]
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane restore FILE [--data-dir DIR]
@@ -151,6 +152,13 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
     shot->add_flag("--debug", o.debug, "draw the developer overlay over the picture");
+    shot->add_option("--screen", o.shotScreen,
+                     "open this screen over the level as the game would and wait for its show animations "
+                     "(Home, Result, RewardSkin, ChestRoom, Shop, Settings)")
+        ->check(CLI::IsMember(ShotScreens()))
+        ->excludes("--frame");
+    shot->add_option("--ui-json", o.uiJson,
+                     "also write every visible widget of the pictured frame to FILE.json");
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
         "lint", "check level, pattern and element templates for values the game cannot use, and the "
@@ -205,6 +213,7 @@ int main(int argc, char** argv)
     if (level > 0) o.level = level;
     o.botGiven = play->count("--bot") > 0;
     o.msaaGiven = play->count("--msaa") > 0;
+    o.shotBotGiven = shot->count("--bot") > 0;
 
     if (!playtestBot.empty()) pt.bots = {playtestBot};
     InstallQuitSignals();

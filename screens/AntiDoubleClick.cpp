@@ -35,16 +35,31 @@ void AntiDoubleClick::Awake()
     { return self && self->IsActiveAndEnabled() && self->Holding() ? "held off just after a tap" : nullptr; };
 }
 
+float AntiDoubleClick::TimeLeft() const
+{
+    return m_until < 0.0 ? 0.0f : static_cast<float>(m_until - world().time.unscaledTime);
+}
+
+bool AntiDoubleClick::Holding() const
+{
+    return TimeLeft() > 0.0f;
+}
+
 void AntiDoubleClick::OnClick()
 {
-    if (!m_graphic) return;
-    timeSinceAnti = antiTime;
-    m_graphic->raycastTarget = false;
+    m_until = world().time.unscaledTime + antiTime;
+    if (m_graphic) m_graphic->raycastTarget = false;
 }
 
 void AntiDoubleClick::Update()
 {
-    if (timeSinceAnti <= 0.0f) return;
-    timeSinceAnti -= world().time.unscaledDeltaTime;
-    if (timeSinceAnti <= 0.0f && m_graphic) m_graphic->raycastTarget = true;
+    if (m_until < 0.0 || Holding()) return;
+    m_until = -1.0;
+    if (m_graphic) m_graphic->raycastTarget = true;
+}
+
+void AntiDoubleClick::OnEnable()
+{
+    // Shown again after the hold ran out while hidden.
+    Update();
 }

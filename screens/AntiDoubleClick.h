@@ -15,15 +15,18 @@ public:
     static constexpr const char* TYPE = "AntiDoubleClick";
 
     float antiTime = 1.0f;
-    float timeSinceAnti = 0.0f;
 
     AntiDoubleClick() { UseUpdate(); }
     void Fields(sq::FieldVisitor& v) override;
     void Awake() override;
     void Update() override;
-    bool Holding() const { return timeSinceAnti > 0.0f; }
+    void OnEnable() override;
+    // Measured against real time, so a control hidden by its own tap is not held for good.
+    bool Holding() const;
+    float TimeLeft() const;
 
 private:
     void OnClick();
     sq::Ref<sq::UIGraphic> m_graphic;
+    double m_until = -1.0;
 };

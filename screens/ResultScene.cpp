@@ -4,6 +4,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/UIAnim.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIText.h"
@@ -83,13 +84,8 @@ void ResultScene::OnEnable()
     if (xGemText) xGemText->text = run ? std::to_string(run->GemsEarned() * X_GEM) : "150x5";
     if (winGroup) winGroup->SetActive(finished);
     if (loseGroup) loseGroup->SetActive(!finished);
-    if (gemButton)
-    {
-        Transform& t = gemButton->transform();
-        Tweens::Kill(t);
-        t.SetLocalScale(VEC3_ZERO);
-        Tweens::Scale(t, COLLECT_SCALE, 0.2f).SetDelay(COLLECT_DELAY_SECONDS).SetEase(Ease::OutBack);
-    }
+    // The collect control comes only after a moment, at one and a half times its layout size.
+    if (gemButton) UIAnim::PopIn(*gemButton->Object(), 0.2f, COLLECT_DELAY_SECONDS, COLLECT_SCALE);
     ShowProgress();
     if (gemFX) gemFX->SetActive(false);
     if (SoundManager* s = SoundManager::Instance()) s->PlaySFX("DM-CGS-15", 1.0f);

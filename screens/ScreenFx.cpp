@@ -2,6 +2,7 @@
 
 #include "platform/scene/SceneObject.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/UIAnim.h"
 #include "platform/ui/UIGroup.h"
 
 using namespace sq;
@@ -12,8 +13,7 @@ void PopIn(SceneObject& object, float delay, float toScale)
 {
     object.SetActive(true);
     Tweens::Kill(object.transform);
-    object.transform.SetLocalScale(VEC3_ZERO);
-    Tweens::Scale(object.transform, toScale, POP_SECONDS).SetDelay(delay).SetEase(Ease::OutBack);
+    UIAnim::PopIn(object, POP_SECONDS, delay, toScale);
 }
 
 void Sparkle(SceneObject& object)

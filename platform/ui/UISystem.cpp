@@ -9,9 +9,11 @@
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIGraphic.h"
 #include "platform/ui/UIGroup.h"
+#include "platform/ui/UIModel.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIText.h"
+#include "platform/ui/UITextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,6 +414,84 @@ OrderedJson ColorJson(const Color& c)
     return OrderedJson::array({Round2(c.r), Round2(c.g), Round2(c.b), Round2(c.a)});
 }
 } // namespace
+
+OrderedJson UISystem::DumpLayout(World& world)
+{
+    UISystem& ui = Of(world);
+    Vector2 screen = ui.ScreenSize();
+    OrderedJson widgets = OrderedJson::array();
+    std::vector<Entry> entries = ui.Collect();
+    UITextBlock block;
+    // Window pixels, origin top-left, rounded to hundredths so dumps compare across runs.
+    auto windowRect = [&](const Rect& r)
+    {
+        return OrderedJson::array(
+            {Round2(r.x), Round2(screen.y - r.y - r.height), Round2(r.width), Round2(r.height)});
+    };
+    auto intersect = [](const Rect& a, const Rect& b)
+    {
+        float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    };
+    for (const Entry& e : entries)
+    {
+        if (e.alpha <= 0.0f || !e.rect) continue;
+        SceneObject& o = *e.object;
+        auto* text = o.GetComponent<UIText>();
+        auto* picture = o.GetComponent<UIPicture>();
+        auto* button = o.GetComponent<UIButton>();
+        auto* scroll = o.GetComponent<UIScrollView>();
+        auto* model = o.GetComponent<UIModel>();
+        if (model && !model->IsActiveAndEnabled()) model = nullptr;
+        if (text && (!text->IsActiveAndEnabled() || text->text.empty() || text->color.a <= 0.0f))
+            text = nullptr;
+        if (picture && (!picture->IsActiveAndEnabled() || (picture->color.a <= 0.0f && !button)))
+            picture = nullptr;
+        if (button && !button->IsActiveAndEnabled()) button = nullptr;
+        if (scroll && !scroll->IsActiveAndEnabled()) scroll = nullptr;
+        const char* type = button    ? "button"
+                           : scroll  ? "scroll"
+                           : model   ? "model"
+                           : text    ? "text"
+                           : picture ? "picture"
+                                     : nullptr;
+        if (!type) continue;
+        // What a scroll view above shows of it.
+        Rect r = e.rect->ScreenRect();
+        for (Transform* t = o.transform.Parent(); t; t = t->Parent())
+            if (UIScrollView* view = t->Owner()->GetComponent<UIScrollView>();
+                view && view->IsActiveAndEnabled())
+            {
+                UIRect* viewport = view->viewport ? view->viewport.Get() : t->Owner()->GetComponent<UIRect>();
+                if (viewport && viewport->Object() != &o) r = intersect(r, viewport->ScreenRect());
+            }
+        if (!r.HasArea()) continue;
+        std::string shown = text ? text->text : std::string();
+        if (button && shown.empty())
+            if (UIText* label = o.GetComponentInChildren<UIText>()) shown = label->text;
+        OrderedJson w{{"path", o.Path()},
+                      {"type", type},
+                      {"rect", windowRect(r)},
+                      {"text", shown},
+                      {"interactable", button ? button->ClickBlocker() == nullptr : false}};
+        if (text)
+        {
+            LayoutText(*text, UIFont(world, text->font), e.rect->LaidOutRect(), block);
+            // The ink box through the object's transform, as its corners land on the screen.
+            const Matrix4x4& m = o.transform.LocalToWorld();
+            Vector3 a = TransformPoint(m, {block.ink.x, block.ink.y, 0.0f});
+            Vector3 b =
+                TransformPoint(m, {block.ink.x + block.ink.width, block.ink.y + block.ink.height, 0.0f});
+            Rect ink{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            w["textRect"] = windowRect(ink);
+            w["fontSize"] = Round2(block.size);
+        }
+        widgets.push_back(std::move(w));
+    }
+    return OrderedJson{{"size", OrderedJson::array({static_cast<int>(screen.x), static_cast<int>(screen.y)})},
+                       {"widgets", std::move(widgets)}};
+}
 
 OrderedJson UISystem::Describe(World& world)
 {

@@ -83,6 +83,12 @@ public:
     // Visible widgets in draw order: path, kinds, screen rect [x, y, w, h], group alpha and what
     // each kind shows (text, sprite and fill, interactable, scroll position).
     static OrderedJson Describe(World& world);
+    // Every visible widget as the player sees it, for pictures and layout checks:
+    // {"size":[w,h],"widgets":[{"path","type","rect":[x,y,w,h],"text","interactable"}]} in window
+    // pixels with the origin at the top left. type is button, scroll, model, text or picture; text
+    // widgets add "textRect", the box their letters cover. Widgets scrolled out of a view are left out
+    // and those partly inside are cut to it.
+    static OrderedJson DumpLayout(World& world);
 
     struct Entry
     {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -266,4 +267,110 @@ TEST(HeadlessRun, TheLevelsThemePlaysInTheTraceUntilMusicIsSwitchedOff)
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& e : ReadTrace(trace))
         EXPECT_NE(e["kind"], "music") << e.dump();
+}
+
+namespace
+{
+struct LoopRun
+{
+    Result result;
+    std::vector<nlohmann::json> trace;
+    std::vector<nlohmann::json> summaries;
+    nlohmann::json user, shop;
+};
+
+LoopRun PlayLoop(const std::string& ads, int runs, const ScratchDir& dir)
+{
+    LoopRun run;
+    const fs::path trace = dir.Path() / ("loop-" + ads + ".jsonl");
+    const fs::path data = dir.Path() / ("data-" + ads);
+    run.result =
+        RunSquishlane("run --headless --bot strong --ads " + ads + " --runs " + std::to_string(runs) +
+                      " --data-dir " + data.string() + " --trace " + trace.string());
+    run.trace = ReadTrace(trace);
+    std::istringstream lines(run.result.out);
+    for (std::string line; std::getline(lines, line);)
+        run.summaries.push_back(nlohmann::json::parse(line));
+    sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+    run.user = nlohmann::json::parse(store.GetString("user.dat", "{}"));
+    run.shop = nlohmann::json::parse(store.GetString("shop_save", "{}"));
+    return run;
+}
+
+int Count(const LoopRun& run, const std::function<bool(const nlohmann::json&)>& match)
+{
+    int n = 0;
+    for (const auto& e : run.trace)
+        n += match(e) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// Runs in a row go through every screen between them the ordinary way, and what the screens pay
+// is what the stored profile holds.
+TEST(HeadlessRun, RunsInARowTakeEveryScreenAndKeepTheProfile)
+{
+    ScratchDir dir;
+    for (const std::string ads : {"reward", "fail"})
+    {
+        SCOPED_TRACE(ads);
+        LoopRun run = PlayLoop(ads, 9, dir);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        ASSERT_EQ(run.summaries.size(), 9u);
+        for (const char* screen : {"Home", "Result", "RewardSkin", "ChestRoom"})
+            EXPECT_GT(Count(run, [&](const auto& e)
+                            { return e["kind"] == "scene" && e["op"] == "add" && e["name"] == screen; }),
+                      0)
+                << screen;
+        EXPECT_EQ(Count(run,
+                        [](const auto& e)
+                        {
+                            if (e["kind"] != "log") return false;
+                            const std::string msg = e["msg"];
+                            return msg.find("couldn't be loaded") != std::string::npos ||
+                                   msg.find("is not loaded") != std::string::npos ||
+                                   msg.find("did not lead to the next run") != std::string::npos;
+                        }),
+                  0);
+        int paid = 0;
+        for (const auto& e : run.trace)
+            if (e["kind"] == "gems") paid += e["amount"].get<int>();
+        EXPECT_GT(paid, 0);
+        EXPECT_EQ(run.user["coins"], paid);
+        // The last run's result is left on screen, unpaid: the balance it saw is all that was paid.
+        EXPECT_EQ(run.summaries.back()["coins"], paid);
+        EXPECT_EQ(run.user["level"], 10);
+        const auto clicked = [&](const char* control) {
+            return Count(run, [&](const auto& e) { return e["kind"] == "click" && e["control"] == control; });
+        };
+        EXPECT_EQ(clicked("RewardSkin/SkipButton") > 0, ads == "fail");
+        EXPECT_EQ(run.shop["owned"].size() > 1, ads == "reward") << run.shop.dump();
+        EXPECT_GT(clicked("ChestRoom/closeButton"), 0);
+    }
+}
+
+TEST(HeadlessRun, AScriptWaitsForAControlAndFailsNamingOneThatNeverComes)
+{
+    ScratchDir dir;
+    const fs::path good = dir.Path() / "good.json", bad = dir.Path() / "bad.json";
+    std::ofstream(good) << R"([{"f":1,"wait":"Home/StartButton"},{"f":1,"click":"Home/StartButton"},
+                               {"f":2,"wait":"Result/gemButton","timeout":120},{"f":2,"click":"Result/gemButton"}])";
+    std::ofstream(bad) << R"([{"f":1,"wait":"Home/NoSuchButton","timeout":2}])";
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --level 1 --bot strong --runs 2 --script " + good.string() +
+                             " --data-dir " + (dir.Path() / "a").string() + " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> clicks;
+    for (const auto& e : ReadTrace(trace))
+        if (e["kind"] == "click") clicks.push_back(e["control"]);
+    // The script took the screens it named; the bot took them only once the script was done.
+    ASSERT_GE(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0], "Home/StartButton");
+    EXPECT_EQ(clicks[1], "Result/gemButton");
+    EXPECT_EQ(clicks[2], "Home/StartButton");
+
+    r = RunSquishlane("run --headless --level 1 --bot strong --script " + bad.string() + " --data-dir " +
+                      (dir.Path() / "b").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"Home/NoSuchButton\""), std::string::npos) << r.err;
 }

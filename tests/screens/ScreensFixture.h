@@ -26,7 +26,7 @@
 
 class ScreensFixture : public ::testing::Test
 {
-protected:
+public:
     explicit ScreensFixture(sq::AdAnswerMode ads = sq::AdAnswerMode::Reward, const std::string& level = "1",
                             sq::Vector2 size = {1280.0f, 720.0f})
     {

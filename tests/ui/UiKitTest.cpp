@@ -16,6 +16,7 @@
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LayoutRules.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -312,4 +313,136 @@ TEST(UiIcons, TheAtlasHoldsEveryIconTheScreensName)
     for (const auto& e : k.trace.OfKind("log"))
         warned |= e["msg"].get<std::string>().find("no icon \"unicorn\"") != std::string::npos;
     EXPECT_TRUE(warned);
+}
+
+TEST(UiLayoutDump, WidgetsInWindowPixelsFromTheTopLeftWithTheirTextAndState)
+{
+    Kit k(1280, 720);
+    float s = 720.0f / 1080.0f;
+    SceneObject* play = k.Widget(k.canvasObject, "StartButton", {0.5f, 0}, {0, 150}, {300, 120});
+    play->AddComponent<UIPicture>();
+    auto* button = play->AddComponent<UIButton>();
+    SceneObject* label = k.Widget(play, "Label", {0.5f, 0.5f}, {0, 0}, {300, 120});
+    label->AddComponent<UIText>()->text = "PLAY";
+    label->GetComponent<UIText>()->raycastTarget = false;
+    SceneObject* title = k.Widget(k.canvasObject, "Title", {0.5f, 1}, {0, -100}, {900, 150});
+    auto* titleText = title->AddComponent<UIText>();
+    titleText->text = "LEVEL 12";
+    titleText->fontSize = 100;
+    SceneObject* hidden = k.Widget(k.canvasObject, "Hidden", {0, 0}, {0, 0}, {10, 10});
+    hidden->AddComponent<UIPicture>()->color.a = 0.0f; // an invisible picture is no widget
+    k.Frame();
+
+    OrderedJson d = UISystem::DumpLayout(k.world);
+    EXPECT_EQ(d["size"], OrderedJson::array({1280, 720}));
+    std::map<std::string, OrderedJson> byPath;
+    for (const auto& w : d["widgets"])
+        byPath[w["path"].get<std::string>()] = w;
+    ASSERT_EQ(byPath.size(), 3u) << d.dump();
+    const OrderedJson& b = byPath["Home/StartButton"];
+    EXPECT_EQ(b["type"], "button");
+    EXPECT_EQ(b["text"], "PLAY"); // a button reads as its label
+    EXPECT_EQ(b["interactable"], true);
+    // 150 units up from the bottom edge, centred: top-left origin puts its top at 720 - (150 + 60) s.
+    EXPECT_NEAR(b["rect"][0].get<double>(), 640 - 150 * s, 0.01);
+    EXPECT_NEAR(b["rect"][1].get<double>(), 720 - 210 * s, 0.01);
+    EXPECT_NEAR(b["rect"][2].get<double>(), 300 * s, 0.01);
+    const OrderedJson& t = byPath["Home/Title"];
+    EXPECT_EQ(t["type"], "text");
+    EXPECT_EQ(t["interactable"], false);
+    // The letters are narrower than the 900-unit box and sit inside it.
+    EXPECT_LT(t["textRect"][2].get<double>(), 900 * s);
+    EXPECT_GT(t["textRect"][0].get<double>(), t["rect"][0].get<double>());
+
+    button->interactable = false;
+    k.Frame();
+    for (const auto& w : UISystem::DumpLayout(k.world)["widgets"])
+    {
+        if (w["path"] == "Home/StartButton")
+        {
+            EXPECT_EQ(w["interactable"], false);
+        }
+    }
+}
+
+TEST(UiLayoutRules, CatchOverlapsAndControlsOrTextsOutsideTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Kit&)> build;
+        std::vector<std::string> want; // fragments, one per expected problem
+    };
+    auto button = [](Kit& k, SceneObject* parent, const char* name, Vector2 anchor, Vector2 pos, Vector2 size)
+    {
+        SceneObject* o = k.Widget(parent, name, anchor, pos, size);
+        o->AddComponent<UIPicture>();
+        o->AddComponent<UIButton>();
+        return o;
+    };
+    auto text = [](Kit& k, const char* name, Vector2 pos, Vector2 size, const char* s)
+    {
+        SceneObject* o = k.Widget(k.canvasObject, name, {0.5f, 0.5f}, pos, size);
+        o->AddComponent<UIText>()->text = s;
+        return o;
+    };
+    const Case cases[] = {
+        {"apart",
+         [&](Kit& k)
+         {
+             button(k, k.canvasObject, "A", {0.5f, 0.5f}, {-200, 0}, {300, 100});
+             button(k, k.canvasObject, "B", {0.5f, 0.5f}, {200, 0}, {300, 100});
+         },
+         {}},
+        {"overlapping",
+         [&](Kit& k)
+         {
+             button(k, k.canvasObject, "A", {0.5f, 0.5f}, {-100, 0}, {300, 100});
+             button(k, k.canvasObject, "B", {0.5f, 0.5f}, {100, 0}, {300, 100});
+         },
+         {"control Home/A", "overlaps control Home/B"}},
+        {"inside another",
+         [&](Kit& k)
+         {
+             SceneObject* card = button(k, k.canvasObject, "Card", {0.5f, 0.5f}, {0, 0}, {600, 400});
+             button(k, card, "Buy", {0.5f, 0}, {0, 80}, {300, 100});
+         },
+         {}},
+        {"off the right edge",
+         [&](Kit& k) {
+             button(k, k.canvasObject, "Shop", {1, 0.5f}, {0, 0}, {300, 100});
+         },
+         {"control Home/Shop", "outside the window"}},
+        {"texts written over each other",
+         [&](Kit& k)
+         {
+             text(k, "Gems", {0, 0}, {600, 100}, "1250");
+             text(k, "Balance", {0, 20}, {600, 100}, "99999");
+         },
+         {"text Home/Gems", "written over text Home/Balance"}},
+        {"text boxes that overlap but letters that do not",
+         [&](Kit& k)
+         {
+             SceneObject* a = text(k, "Left", {-150, 0}, {600, 100}, "12");
+             a->GetComponent<UIText>()->alignment = UITextAlign::MiddleLeft;
+             SceneObject* b = text(k, "Right", {150, 0}, {600, 100}, "34");
+             b->GetComponent<UIText>()->alignment = UITextAlign::MiddleRight;
+         },
+         {}},
+        {"text past the top",
+         [&](Kit& k) {
+             text(k, "Title", {0, 560}, {900, 200}, "LEVEL COMPLETE");
+         },
+         {"text Home/Title", "outside the window"}},
+    };
+    for (const Case& c : cases)
+    {
+        Kit k(1280, 720);
+        c.build(k);
+        k.Frame();
+        std::vector<std::string> got = test::LayoutProblems(k.world);
+        ASSERT_EQ(got.size(), c.want.empty() ? 0u : 1u) << c.name << "\n" << test::JoinProblems(got);
+        for (const std::string& fragment : c.want)
+            EXPECT_NE(got[0].find(fragment), std::string::npos) << c.name << ": " << got[0];
+    }
 }

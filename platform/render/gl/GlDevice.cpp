@@ -80,6 +80,14 @@ bool QuadProgram::Build(std::string& error)
     return true;
 }
 
+bool UiProgram::Build(std::string& error)
+{
+    if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, error)) return false;
+    projection = program.Uniform("uProj");
+    texture = program.Uniform("uTex");
+    return true;
+}
+
 GlDevice::GlDevice() = default;
 
 GlDevice::~GlDevice()
@@ -93,12 +101,30 @@ GlDevice::~GlDevice()
     glDeleteBuffers(1, &m_instanceBuffer);
     glDeleteBuffers(1, &m_quadBuffer);
     glDeleteVertexArrays(1, &m_quadVao);
+    glDeleteBuffers(1, &m_uiBuffer);
+    glDeleteVertexArrays(1, &m_uiVao);
     glDeleteVertexArrays(1, &m_skyVao);
 }
 
 bool GlDevice::Init(std::string& error)
 {
-    if (!m_lit.Build(error) || !m_sky.Build(error) || !m_quad.Build(error)) return false;
+    if (!m_lit.Build(error) || !m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error))
+        return false;
+    glGenVertexArrays(1, &m_uiVao);
+    glGenBuffers(1, &m_uiBuffer);
+    glBindVertexArray(m_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    // Position and uv, colour, local point and half size, radius and blur.
+    const int uiSizes[5] = {4, 4, 4, 2, 0};
+    size_t offset = 0;
+    for (int a = 0; uiSizes[a] > 0; ++a)
+    {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, uiSizes[a], GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offset));
+        offset += static_cast<size_t>(uiSizes[a]) * sizeof(float);
+    }
+    static_assert(sizeof(UiVertex) == 14 * sizeof(float));
     glGenBuffers(1, &m_instanceBuffer);
     glGenVertexArrays(1, &m_skyVao);
     glGenVertexArrays(1, &m_quadVao);
@@ -262,6 +288,26 @@ unsigned GlDevice::TextureId(const TextureRef& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return id;
+}
+
+void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, const UiVertex* vertices,
+                      size_t count)
+{
+    if (count == 0) return;
+    unsigned id = TextureId(texture);
+    m_ui.program.Use();
+    glUniformMatrix4fv(m_ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(m_ui.texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glBindVertexArray(m_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<int64_t>(count / 3);
+    m_stats.uiQuads += static_cast<int>(count / 6);
 }
 
 void GlDevice::DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,

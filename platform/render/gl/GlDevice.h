@@ -39,6 +39,14 @@ struct SkyProgram
     bool Build(std::string& error);
 };
 
+// The UI's program: textured quads with an optional rounded-rectangle mask or soft shadow.
+struct UiProgram
+{
+    GlProgram program;
+    int projection = -1, texture = -1;
+    bool Build(std::string& error);
+};
+
 struct QuadProgram
 {
     GlProgram program;
@@ -72,6 +80,10 @@ public:
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
 
+    // UI triangles in the space of `projection`.
+    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, const UiVertex* vertices,
+                size_t count);
+
     SkyProgram& Sky() { return m_sky; }
     unsigned SkyVertexArray() const { return m_skyVao; }
     RenderStats& Stats() { return m_stats; }
@@ -82,6 +94,9 @@ private:
     LitProgram m_lit;
     SkyProgram m_sky;
     QuadProgram m_quad;
+    UiProgram m_ui;
+    unsigned m_uiVao = 0;
+    unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
     unsigned m_skyVao = 0;
     unsigned m_quadVao = 0;

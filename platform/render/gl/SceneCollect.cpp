@@ -7,6 +7,7 @@
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/ui/UIModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ void CollectShadows(World& world, const Vector3& eye, std::vector<QuadVertex>& o
     out.clear();
     for (DropShadow* s : world.FindObjectsOfType<DropShadow>())
     {
-        if (!s->IsActiveAndEnabled()) continue;
+        if (!s->IsActiveAndEnabled() || s->Object()->layer == UIModel::UI_LAYER) continue;
         Transform& t = s->Object()->transform;
         Transform* ground = t.Parent();
         for (int up = 1; ground && up < s->groundLevels; ++up)
@@ -240,6 +241,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     {
         if (!r->IsActiveAndEnabled()) continue;
         SceneObject& object = *r->Object();
+        // Models shown inside screens are the UI pass's to draw, in their rectangles.
+        if (object.layer == UIModel::UI_LAYER) continue;
         MeshFilter* filter = object.GetComponent<MeshFilter>();
         if (!filter) continue;
         const Mesh* mesh = nullptr;
