@@ -169,7 +169,10 @@ TEST(Shot, ScreensOpenAsInTheGameAndKeepTheLayoutRuleAtBothShapes)
         const char* screen;
         const char* control; // what the player must be able to press on it
     };
-    const Case cases[] = {{"Home", "Home/Start"}, {"Result", "Result/Collect"}};
+    const Case cases[] = {{"Home", "Home/StartButton"},
+                          {"Result", "Result/gemButton"},
+                          {"RewardSkin", "RewardSkin/SkipButton"},
+                          {"ChestRoom", "ChestRoom/Column/Chests/Chest5"}};
     for (const Case& c : cases)
         for (const char* size : {"1280x720", "720x1280"})
         {
