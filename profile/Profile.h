@@ -45,6 +45,8 @@ public:
 
     // Writes the record now; a failed write is logged and the record stays in memory.
     void SaveData();
+    // Reads the stored record again as at start-up (after progress was reset in the game).
+    void Reload() { Load(); }
     const UserData& Data() const { return data; }
     bool NeedSave() const { return needSave; }
 

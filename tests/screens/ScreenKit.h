@@ -29,6 +29,7 @@ struct ScreenKit : ::testing::Test
     sq::RecordingAudio audio;
     sq::InputState input;
     std::unique_ptr<sq::DesktopHost> host;
+    sq::DesktopHostOptions hostOptions; // how the next Boot's host answers
     std::unique_ptr<sq::World> world;
     sq::TraceCapture trace;
 
@@ -53,7 +54,7 @@ struct ScreenKit : ::testing::Test
         input.SetScreenSize(width, height);
         sq::Application::SetInput(&input);
         sq::Application::SetScreenSize(width, height);
-        host = std::make_unique<sq::DesktopHost>(sq::DesktopHostOptions{});
+        host = std::make_unique<sq::DesktopHost>(hostOptions);
         sq::HostBridge::SetCurrent(host.get());
         sq::UseSceneFiles(*world);
         sq::UISystem::Of(*world).SetInput(&input);
