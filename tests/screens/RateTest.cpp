@@ -2,8 +2,8 @@
 
 #include "platform/scene/SceneObject.h"
 #include "screens/StoreLink.h"
-#include "tests/screens/LayoutCheck.h"
 #include "tests/screens/ScreenKit.h"
+#include "tests/support/LayoutRules.h"
 
 using namespace sq;
 
@@ -167,6 +167,14 @@ TEST_F(RateTest, ThePromptKeepsTheLayoutRuleAtBothWindowShapes)
         store.DeleteAll();
         BootAtLevel(8, w, h);
         ASSERT_TRUE(Shown());
-        EXPECT_EQ(layout::Problems(*world, w, h), std::vector<std::string>{});
+        Seconds(0.5f);
+        // The prompt's dim covers Home and takes its taps: the prompt is judged on its own.
+        OrderedJson dump = UISystem::DumpLayout(*world);
+        OrderedJson own = OrderedJson::array();
+        for (const auto& widget : dump["widgets"])
+            if (widget["path"].get<std::string>().rfind("RatePrompt/", 0) == 0) own.push_back(widget);
+        ASSERT_GT(own.size(), 8u);
+        dump["widgets"] = own;
+        EXPECT_EQ(sq::test::JoinProblems(sq::test::LayoutProblems(dump)), "");
     }
 }
