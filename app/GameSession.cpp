@@ -10,7 +10,13 @@
 #include "platform/host/SdlControllerRumble.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
+#ifdef SQ_ANDROID
+#include "platform/host/jni/JniHost.h"
+
+#include <SDL_system.h>
+#else
 #include "platform/net/CurlHttpClient.h"
+#endif
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
@@ -85,8 +91,10 @@ bool GameSession::Start(bool headless, std::string& error)
     else
         m_store = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
     Application::SetStore(m_store.get());
+#ifndef SQ_ANDROID
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());
+#endif
     // The country lookup's service address is a deployment setting, empty (no request) by default.
     if (const char* address = std::getenv("SQUISHLANE_GEOLOCATION_URL"))
         Application::SetOption("geolocation", address);
@@ -96,6 +104,15 @@ bool GameSession::Start(bool headless, std::string& error)
     if (const char* page = std::getenv("SQUISHLANE_PRIVACY_URL"))
         Application::SetOption("privacyPolicy", page);
 
+#ifdef SQ_ANDROID
+    // The activity that loaded the game answers the host calls itself.
+    JavaVM* vm = nullptr;
+    static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv())->GetJavaVM(&vm);
+    auto phone = std::make_unique<JniHost>(vm, static_cast<jobject>(SDL_AndroidGetActivity()));
+    Application::SetUrlOpener([host = phone.get()](const std::string& address)
+                              { host->OpenAddress(address); });
+    m_host = std::move(phone);
+#else
     // The simulated host activity: a person answers the adverts in a window, --ads does headless.
     DesktopHostOptions host;
     host.interactive = !headless;
@@ -103,6 +120,7 @@ bool GameSession::Start(bool headless, std::string& error)
     host.answerObject = Application::Option("hostObject", "AdvertisingSystem");
     if (!headless) m_rumble = std::make_unique<SdlControllerRumble>();
     m_host = std::make_unique<DesktopHost>(host, m_rumble.get());
+#endif
     HostBridge::SetCurrent(m_host.get());
     m_analytics = std::make_unique<JsonLinesAnalyticsSink>(dataDir / JsonLinesAnalyticsSink::FILE_NAME);
     AnalyticsSink::SetCurrent(m_analytics.get());

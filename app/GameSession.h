@@ -15,7 +15,7 @@ class SettingsStore;
 class HttpClient;
 class InputState;
 class InputScript;
-class DesktopHost;
+class HostBridge;
 class Rumble;
 class AnalyticsSink;
 } // namespace sq
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<sq::SettingsStore> m_store;
     std::unique_ptr<sq::HttpClient> m_http;
     std::unique_ptr<sq::Rumble> m_rumble;
-    std::unique_ptr<sq::DesktopHost> m_host;
+    std::unique_ptr<sq::HostBridge> m_host;
     std::unique_ptr<sq::AnalyticsSink> m_analytics;
     std::unique_ptr<sq::InputState> m_input;
     std::unique_ptr<sq::InputScript> m_script;

@@ -12,6 +12,7 @@
 
 #include "level/Element.h"
 #include "level/GroupElement.h"
+#include "level/IPlayerCollider.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/resources/Resources.h"
@@ -22,7 +23,6 @@
 #include "player/Blob.h"
 #include "player/BlobMuscle.h"
 #include "player/Character.h"
-#include "player/IPlayerCollider.h"
 #include "run/Gameplay.h"
 #include "tests/support/AllocationCounter.h"
 

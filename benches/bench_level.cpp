@@ -11,12 +11,12 @@
 #include "level/EnvironmentPart.h"
 #include "level/GroupElement.h"
 #include "level/ILevelHost.h"
+#include "level/IPlayerCollider.h"
 #include "level/Level.h"
 #include "level/RoadCreator/GroupPath.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/render/Renderers.h"
 #include "platform/scene/World.h"
-#include "player/IPlayerCollider.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <atomic>

@@ -13,7 +13,7 @@ public:
     static constexpr const char* TYPE = "BonusCoinElement";
     // The finish multiplier; the controller resets it at the start of every run.
     static inline const sq::PerWorld<int> XCount{1};
-    static inline int BONUS_GEM_VALUE = 10;
+    static constexpr int BONUS_GEM_VALUE = 10;
 
     sq::Ref<sq::SceneObject> model;          // the reward model
     sq::Ref<sq::ParticleEmitter> earnCoinFx; // the burst; its position is the balloon's centre

@@ -127,43 +127,50 @@ void AirLine::Enter()
     ElementFeedback::Sound("DM-CGS-46", 1.0f);
 }
 
-// ---- FinishLine
+// ---- The finishes' shared flight
 
-void FinishLine::Fields(FieldVisitor& v)
+void FinishFlight::Fields(FieldVisitor& v)
 {
     LevelPart::Fields(v);
     v.Field("flyCurve", flyCurve.keys);
     v.Field("flyHeight", flyHeight);
     v.Field("length", length);
-    v.Field("winTrigger", winTrigger);
-    v.Field("elements", elements);
-    v.Field("amount", amount);
 }
 
-bool FinishLine::Validate(std::string& problem) const
+bool FinishFlight::Validate(std::string& problem) const
 {
     return CheckFlight(length, flyCurve, flyHeight, problem);
 }
 
-Vector3 FinishLine::OutDirection() const
+Vector3 FinishFlight::OutDirection() const
 {
     return Normalize(transform().Forward());
 }
 
-Vector3 FinishLine::EndPoint() const
+Vector3 FinishFlight::EndPoint() const
 {
     return transform().Position() + OutDirection() * length;
 }
 
-Vector3 FinishLine::GetPointAtTime(float t)
+Vector3 FinishFlight::GetPointAtTime(float t)
 {
     flyingPosition = FlightPoint(transform().Position(), EndPoint(), flyCurve, flyHeight, t);
     return flyingPosition;
 }
 
-Quaternion FinishLine::GetDirectionAtTime(float)
+Quaternion FinishFlight::GetDirectionAtTime(float)
 {
     return LookRotation(OutDirection(), VEC3_UP);
+}
+
+// ---- FinishLine
+
+void FinishLine::Fields(FieldVisitor& v)
+{
+    FinishFlight::Fields(v);
+    v.Field("winTrigger", winTrigger);
+    v.Field("elements", elements);
+    v.Field("amount", amount);
 }
 
 void FinishLine::Init()
@@ -206,10 +213,7 @@ void FinishLine::Enter()
 
 void FinishLinePlus::Fields(FieldVisitor& v)
 {
-    LevelPart::Fields(v);
-    v.Field("flyCurve", flyCurve.keys);
-    v.Field("flyHeight", flyHeight);
-    v.Field("length", length);
+    FinishFlight::Fields(v);
     v.Field("minFogDistance", minFogDistance);
     v.Field("maxFogDistance", maxFogDistance);
     v.Field("bonusElements", bonusElements);
@@ -218,11 +222,6 @@ void FinishLinePlus::Fields(FieldVisitor& v)
     v.Field("start", start);
     v.Field("spacing", spacing);
     v.Field("rise", rise);
-}
-
-bool FinishLinePlus::Validate(std::string& problem) const
-{
-    return CheckFlight(length, flyCurve, flyHeight, problem);
 }
 
 void FinishLinePlus::LintLayout(std::vector<std::string>& problems) const
@@ -240,27 +239,6 @@ void FinishLinePlus::LintLayout(std::vector<std::string>& problems) const
     }
     if (!(maxFogDistance > minFogDistance))
         problems.push_back("maxFogDistance: must be above minFogDistance");
-}
-
-Vector3 FinishLinePlus::OutDirection() const
-{
-    return Normalize(transform().Forward());
-}
-
-Vector3 FinishLinePlus::EndPoint() const
-{
-    return transform().Position() + OutDirection() * length;
-}
-
-Vector3 FinishLinePlus::GetPointAtTime(float t)
-{
-    flyingPosition = FlightPoint(transform().Position(), EndPoint(), flyCurve, flyHeight, t);
-    return flyingPosition;
-}
-
-Quaternion FinishLinePlus::GetDirectionAtTime(float)
-{
-    return LookRotation(OutDirection(), VEC3_UP);
 }
 
 void FinishLinePlus::Init()

@@ -44,45 +44,51 @@ private:
     sq::Vector3 Target() const;
 };
 
-class FinishLine : public sq::ComponentT<FinishLine, LevelPart>
+// What the two finishes share: a straight flight of `length` along the section's own forward
+// axis, over `flyCurve` scaled by `flyHeight`.
+class FinishFlight : public LevelPart
 {
 public:
-    static constexpr const char* TYPE = "FinishLine";
-    static constexpr int MIN_GATES = 5;
     sq::Curve flyCurve;
     float flyHeight = 3.0f;
     float length = 10.0f;
-    sq::Ref<sq::SceneObject> winTrigger;
-    std::vector<sq::Ref<GateElement>> elements; // the gates, inactive ones included, found at Init
-    int amount = MIN_GATES;                     // how many gates this run uses
-    sq::Vector3 flyingPosition{0.0f};
+    sq::Vector3 flyingPosition{0.0f}; // the last point asked for
 
     void Fields(sq::FieldVisitor& v) override;
-    // Chooses the gates and places the win trigger at the last one used.
-    void Init() override;
     sq::Vector3 GetPointAtTime(float t) override;
     sq::Quaternion GetDirectionAtTime(float t) override;
     float Length() const override { return length; }
     sq::Vector3 EndPoint() const override;
     sq::Vector3 OutDirection() const override;
-    bool IsAirLine() const override { return true; }
-    // Shows the chosen gates and turns the blob into a bubble.
-    void Enter() override;
     bool Validate(std::string& problem) const override;
 };
 
-class FinishLinePlus : public sq::ComponentT<FinishLinePlus, LevelPart>
+class FinishLine : public sq::ComponentT<FinishLine, FinishFlight>
+{
+public:
+    static constexpr const char* TYPE = "FinishLine";
+    static constexpr int MIN_GATES = 5;
+    sq::Ref<sq::SceneObject> winTrigger;
+    std::vector<sq::Ref<GateElement>> elements; // the gates, inactive ones included, found at Init
+    int amount = MIN_GATES;                     // how many gates this run uses
+
+    void Fields(sq::FieldVisitor& v) override;
+    // Chooses the gates and places the win trigger at the last one used.
+    void Init() override;
+    bool IsAirLine() const override { return true; }
+    bool CountsTowardProgress() const override { return false; }
+    // Shows the chosen gates and turns the blob into a bubble.
+    void Enter() override;
+};
+
+class FinishLinePlus : public sq::ComponentT<FinishLinePlus, FinishFlight>
 {
 public:
     static constexpr const char* TYPE = "FinishLinePlus";
-    sq::Curve flyCurve;
-    float flyHeight = 3.0f;
-    float length = 10.0f;
     float minFogDistance = 20.0f; // balloons nearer than this are opaque
     float maxFogDistance = 25.0f; // and invisible beyond this
     std::vector<sq::Ref<BonusCoinElement>> bonusElements;
     bool active = false;
-    sq::Vector3 flyingPosition{0.0f};
     // Balloon layout: balloon i sits start + i·spacing along the flight, rise·i above the line a
     // centred blob's head follows, in colours[i] with its label in textColors[i] (both repeat).
     std::vector<sq::Color> colors;
@@ -96,16 +102,10 @@ public:
     void Fields(sq::FieldVisitor& v) override;
     // Lays the balloons out along the flight and hides them until the section is entered.
     void Init() override;
-    sq::Vector3 GetPointAtTime(float t) override;
-    sq::Quaternion GetDirectionAtTime(float t) override;
-    float Length() const override { return length; }
-    sq::Vector3 EndPoint() const override;
-    sq::Vector3 OutDirection() const override;
     bool IsAirLine() const override { return false; }
     void Enter() override;
     void Exit() override { active = false; }
     void Update() override;
-    bool Validate(std::string& problem) const override;
     // Layout problems for the content checker.
     void LintLayout(std::vector<std::string>& problems) const;
     // Head-point height above the section's line at which balloon i sits.

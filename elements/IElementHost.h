@@ -4,11 +4,11 @@
 // and registers itself as the current host while it lives; without a host, elements change only
 // the blob and the profile.
 
-#include "platform/scene/PerWorld.h"
+#include "platform/scene/HostSlot.h"
 
 class Character;
 
-class IElementHost
+class IElementHost : public sq::HostSlot<IElementHost>
 {
 public:
     virtual ~IElementHost() = default;
@@ -24,14 +24,4 @@ public:
     // True from the landing on.
     virtual bool Finished() const = 0;
     virtual Character* GetCharacter() const = 0;
-
-    static IElementHost* Current() { return s_current; }
-    static void SetCurrent(IElementHost* host) { s_current = host; }
-    static void ClearCurrent(IElementHost* host)
-    {
-        if (s_current == host) s_current = nullptr;
-    }
-
-private:
-    static inline const sq::PerWorld<IElementHost*> s_current{nullptr};
 };

@@ -52,8 +52,6 @@ public:
     void PlaceOn(RoadCreator::GroupPath& section);
     void SetPosition(float p) { position = p; }
 
-    // The virtual operations are declared in the order of their table slots.
-
     // Called once per run by the element's road section, after placement, in hierarchy order.
     virtual void Init() = 0;
     // Called when a blob part starts touching the element; every touching part calls it.

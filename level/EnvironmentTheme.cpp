@@ -1,19 +1,16 @@
 #include "level/EnvironmentTheme.h"
 
+#include "platform/core/EnumNames.h"
+
+#include <iterator>
+
+namespace
+{
+constexpr const char* THEME_NAMES[] = {"BlueCity", "PurpleCity", "Abstract", "ConeAbstract", "Water"};
+static_assert(std::size(THEME_NAMES) == ENVIRONMENT_THEME_COUNT);
+} // namespace
+
 const char* EnvironmentThemeName(EnvironmentTheme theme)
 {
-    switch (theme)
-    {
-    case EnvironmentTheme::BlueCity:
-        return "BlueCity";
-    case EnvironmentTheme::PurpleCity:
-        return "PurpleCity";
-    case EnvironmentTheme::Abstract:
-        return "Abstract";
-    case EnvironmentTheme::ConeAbstract:
-        return "ConeAbstract";
-    case EnvironmentTheme::Water:
-        return "Water";
-    }
-    return "?";
+    return sq::EnumName(THEME_NAMES, theme, "?");
 }

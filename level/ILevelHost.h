@@ -4,14 +4,14 @@
 // current host while it lives; the level asks for the current host each time, so a level outside
 // a run (tools, tests without a host) simply does not move.
 
-#include "platform/scene/PerWorld.h"
+#include "platform/scene/HostSlot.h"
 
 namespace sq
 {
 class Transform;
 }
 
-class ILevelHost
+class ILevelHost : public sq::HostSlot<ILevelHost>
 {
 public:
     virtual ~ILevelHost() = default;
@@ -24,16 +24,4 @@ public:
     virtual void Win() = 0;
     // The character's root, placed by the level every frame; null when there is no character.
     virtual sq::Transform* CharacterTransform() = 0;
-
-    static ILevelHost* Current() { return s_current; }
-    // The controller registers itself when created...
-    static void SetCurrent(ILevelHost* host) { s_current = host; }
-    // ...and clears itself when destroyed (a newer host stays registered).
-    static void ClearCurrent(ILevelHost* host)
-    {
-        if (s_current == host) s_current = nullptr;
-    }
-
-private:
-    static inline const sq::PerWorld<ILevelHost*> s_current{nullptr};
 };

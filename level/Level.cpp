@@ -14,7 +14,6 @@
 #include "platform/trace/Trace.h"
 
 #include <algorithm>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 using namespace sq;
@@ -112,7 +111,7 @@ bool Level::Init()
         if (LevelPart* part = ref.Get())
         {
             part->Init();
-            if (std::strcmp(part->TypeName(), FINISH_LINE) != 0) m_length += part->Length();
+            if (part->CountsTowardProgress()) m_length += part->Length();
         }
     iPath = 0;
     for (size_t i = 0; i < levelParts.size(); ++i)

@@ -37,7 +37,7 @@ public:
     float TravelDistance() const { return travelDistance; }
     float TravelTime() const;
     float GlobalTravelDistance() const { return totalPartTravelDistance + travelDistance; }
-    // Total length for the progress bar; the plain finish section is not counted.
+    // Total length for the progress bar: the sections that count toward progress.
     float Length() const { return m_length; }
     // True once Init has set the level up.
     bool Ready() const { return m_ready; }

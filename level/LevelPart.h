@@ -23,8 +23,6 @@ public:
 
     void Fields(sq::FieldVisitor& v) override;
 
-    // The virtual operations are declared in the order of their table slots.
-
     // Called once per run after the whole level is chained, in chain order.
     virtual void Init() = 0;
     // World position of the runner at fraction t of the section.
@@ -46,6 +44,9 @@ public:
     // Called by the level before set-up: false with a one-line reason when the authored data
     // cannot make a section (the level then refuses to start).
     virtual bool Validate(std::string& problem) const { return true; }
+    // Whether the section's length counts in the level's progress bar. The plain finish, which
+    // the level appends itself, does not: the bar is full when the runner reaches it.
+    virtual bool CountsTowardProgress() const { return true; }
 
     float Width() const { return WIDTH; }
     float Speed() const { return speed; }

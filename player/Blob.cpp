@@ -1,6 +1,7 @@
 #include "player/Blob.h"
 
 #include "core/CoolPool.h"
+#include "level/IPlayerCollider.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/resources/Resources.h"
@@ -12,7 +13,6 @@
 #include "platform/tween/Tweens.h"
 #include "player/BlobMuscle.h"
 #include "player/BlobRenderer.h"
-#include "player/IPlayerCollider.h"
 #include "player/IPlayerHost.h"
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"

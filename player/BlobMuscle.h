@@ -2,10 +2,10 @@
 // One body part of the blob: its trigger volume touches track elements and hands the contact to
 // them. Parts come off (shrinking to nothing, then the visual hides) and come back.
 
+#include "level/IPlayerCollider.h"
 #include "platform/scene/Component.h"
 #include "platform/tween/Tween.h"
 #include "player/BlobType.h"
-#include "player/IPlayerCollider.h"
 
 class Blob;
 class BlobRenderer;

@@ -3,9 +3,9 @@
 // and registers itself as the current host while it lives; outside a run there is none.
 
 #include "platform/render/Material.h"
-#include "platform/scene/PerWorld.h"
+#include "platform/scene/HostSlot.h"
 
-class IPlayerHost
+class IPlayerHost : public sq::HostSlot<IPlayerHost>
 {
 public:
     virtual ~IPlayerHost() = default;
@@ -20,16 +20,4 @@ public:
     virtual void Lose() = 0;
     // Dresses the growth pickups and gates of the run in the skin's bubble look.
     virtual void SetBubbleElementMaterial(sq::MaterialPtr material) = 0;
-
-    // The live host, or null. The controller sets itself when created and clears itself when
-    // destroyed (ClearCurrent only clears a host that is still current).
-    static IPlayerHost* Current() { return s_current; }
-    static void SetCurrent(IPlayerHost* host) { s_current = host; }
-    static void ClearCurrent(IPlayerHost* host)
-    {
-        if (s_current == host) s_current = nullptr;
-    }
-
-private:
-    static inline const sq::PerWorld<IPlayerHost*> s_current{nullptr};
 };

@@ -8,6 +8,7 @@
 #include "level/FinishStage.h"
 #include "level/Level.h"
 #include "platform/app/Application.h"
+#include "platform/core/EnumNames.h"
 #include "platform/render/Renderers.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
@@ -28,6 +29,7 @@
 #include "services/SoundManager.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace sq;
 
@@ -35,24 +37,9 @@ SQ_REGISTER_COMPONENT(Gameplay)
 
 std::string Gameplay::StateName(GameState s)
 {
-    switch (s)
-    {
-    case GameState::Init:
-        return "Init";
-    case GameState::Play:
-        return "Play";
-    case GameState::Lose:
-        return "Lose";
-    case GameState::Win:
-        return "Win";
-    case GameState::Pause:
-        return "Pause";
-    case GameState::Resume:
-        return "Resume";
-    case GameState::Revive:
-        return "Revive";
-    }
-    return "Unknown";
+    constexpr const char* NAMES[] = {"Init", "Play", "Lose", "Win", "Pause", "Resume", "Revive"};
+    static_assert(std::size(NAMES) == static_cast<size_t>(GameState::Revive) + 1);
+    return sq::EnumName(NAMES, s, "Unknown");
 }
 
 Gameplay::Gameplay()
@@ -141,34 +128,9 @@ Transform* Gameplay::CharacterTransform()
 
 const Template* Gameplay::PickLevelTemplate()
 {
-    Resources& res = world().resources();
-    // `--level-file FILE` plays a level file from outside the assets (a generated level).
-    std::string file = Application::Option("levelFile");
-    if (!file.empty())
-    {
-        std::string error;
-        const Template* tpl = res.LoadTemplateAt(world(), file, error);
-        if (!tpl) Log::Error(error);
-        RunReport::Current().levelSource = file;
-        return tpl;
-    }
-    // `--level N` plays catalogue level N through the test-level slot.
-    std::string forced = Application::Option("level");
-    if (!forced.empty())
-    {
-        RunReport::Current().levelSource = "Levels/Level" + forced;
-        return res.LoadTemplate(world(), RunReport::Current().levelSource);
-    }
-    if (!levelTemplate.empty())
-    {
-        RunReport::Current().levelSource = levelTemplate;
-        return res.LoadTemplate(world(), levelTemplate);
-    }
-    AssetManager* assets = AssetManager::Instance();
-    Profile* profile = Profile::Instance();
-    RunReport::Current().levelSource =
-        "Levels/Level" + std::to_string(AssetManager::CatalogueIndex(profile ? profile->Level() : 1));
-    return assets ? assets->GetLevel() : nullptr;
+    LevelChoice choice = AssetManager::Choose(world(), levelTemplate);
+    RunReport::Current().levelSource = std::move(choice.source);
+    return choice.level;
 }
 
 bool Gameplay::BuildLevel()
@@ -186,7 +148,7 @@ bool Gameplay::BuildLevel()
     if (!tpl && fallBack)
     {
         Log::Error("Falling back to catalogue level 1");
-        tpl = world().resources().LoadTemplate(world(), "Levels/Level1");
+        tpl = AssetManager::First(world()).level;
     }
     SceneObject* levelObject = build(tpl);
     bool ok = level && level->Init();
@@ -194,7 +156,7 @@ bool Gameplay::BuildLevel()
     {
         Log::Error("Falling back to catalogue level 1");
         world().DestroyImmediate(levelObject);
-        build(world().resources().LoadTemplate(world(), "Levels/Level1"));
+        build(AssetManager::First(world()).level);
         ok = level && level->Init();
     }
     return ok;
@@ -210,9 +172,7 @@ void Gameplay::Init()
 
     Profile* profile = Profile::Instance();
     RunReport::Current().Reset();
-    RunReport::Current().level = profile ? profile->Level() : 1;
-    std::string forced = Application::Option("level");
-    if (!forced.empty()) RunReport::Current().level = std::atoi(forced.c_str());
+    RunReport::Current().level = AssetManager::RunLevelNumber();
     m_levelNumber = RunReport::Current().level;
     RunReport::Current().keysAtStart = profile ? profile->KeyAmount() : 0;
 
@@ -388,5 +348,5 @@ void Gameplay::SetBubbleElementMaterial(MaterialPtr material)
     for (BlobElement* pickup : Object()->GetComponentsInChildren<BlobElement>())
         pickup->SetMaterial(material);
     for (GateElement* gate : Object()->GetComponentsInChildren<GateElement>(true))
-        if (gate->render) gate->render->SetSharedMaterial(material);
+        gate->SetMaterial(material);
 }

@@ -1,6 +1,7 @@
 #include "run/LevelLint.h"
 
 #include "elements/ElementInfo.h"
+#include "level/AssetManager.h"
 #include "level/Element.h"
 #include "level/ElementAnalysis.h"
 #include "level/GroupElement.h"
@@ -189,7 +190,7 @@ void LevelLint::CheckCatalogue(int count)
     Resources& res = m_world.resources();
     for (int k = 1; k <= count; ++k)
     {
-        std::string path = "Levels/Level" + std::to_string(k);
+        std::string path = AssetManager::LevelPath(k);
         size_t before = m_problems.size();
         m_lastFingerprint.clear();
         CheckLevelResource(path);
@@ -208,7 +209,7 @@ void LevelLint::CheckCatalogue(int count)
         std::string rel = fs::relative(it->path(), res.Root()).replace_extension().generic_string();
         bool catalogue = false;
         for (int k = 1; k <= count && !catalogue; ++k)
-            catalogue = rel == "Levels/Level" + std::to_string(k);
+            catalogue = rel == AssetManager::LevelPath(k);
         if (!catalogue) others.push_back(rel);
     }
     std::sort(others.begin(), others.end());

@@ -3,9 +3,9 @@
 // screen reads how it ended. The gameplay controller implements it and registers itself as the
 // current host while it lives; with no run loaded the screens show their defaults.
 
-#include "platform/scene/PerWorld.h"
+#include "platform/scene/HostSlot.h"
 
-class IRunHost
+class IRunHost : public sq::HostSlot<IRunHost>
 {
 public:
     virtual ~IRunHost() = default;
@@ -18,15 +18,4 @@ public:
     virtual int LevelNumber() const = 0;
     // True once the run has been won (the finish reached or the Win state entered).
     virtual bool RunWon() const = 0;
-
-    static IRunHost* Current() { return s_current; }
-    static void SetCurrent(IRunHost* host) { s_current = host; }
-    // A newer host stays registered.
-    static void ClearCurrent(IRunHost* host)
-    {
-        if (s_current == host) s_current = nullptr;
-    }
-
-private:
-    static inline const sq::PerWorld<IRunHost*> s_current{nullptr};
 };

@@ -23,13 +23,13 @@ void LoadingPanel::Fields(FieldVisitor& v)
 
 void LoadingPanel::Awake()
 {
-    s_instance = this;
+    instance = this;
     world().DontDestroyOnLoad(Object());
 }
 
 void LoadingPanel::OnDestroy()
 {
-    if (s_instance.Get() == this) s_instance = nullptr;
+    if (instance.Get() == this) instance = nullptr;
 }
 
 void LoadingPanel::Show(bool useShield)

@@ -26,7 +26,7 @@ public:
     sq::Ref<sq::UIRect> bannerShield;
 
     // The live panel, or null.
-    static LoadingPanel* Instance() { return s_instance.Get(); }
+    static LoadingPanel* Instance() { return instance.Get(); }
 
     void Fields(sq::FieldVisitor& v) override;
     void Awake() override;
@@ -45,5 +45,5 @@ public:
     static float BannerHeightPixels(int widthPixels, float dpi);
 
 private:
-    static inline const sq::PerWorld<sq::Ref<LoadingPanel>> s_instance;
+    static inline const sq::PerWorld<sq::Ref<LoadingPanel>> instance;
 };

@@ -1,7 +1,11 @@
 #pragma once
 // The screens of the game. Each name is the name of the screen scene it stands for.
 
+#include "platform/core/EnumNames.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 enum class SceneID : int32_t
 {
@@ -18,24 +22,8 @@ enum class SceneID : int32_t
 // The screen scene's name; null for a value outside the enumeration.
 inline const char* SceneName(SceneID id)
 {
-    switch (id)
-    {
-    case SceneID::Main:
-        return "Main";
-    case SceneID::Gameplay:
-        return "Gameplay";
-    case SceneID::Home:
-        return "Home";
-    case SceneID::Result:
-        return "Result";
-    case SceneID::RewardSkin:
-        return "RewardSkin";
-    case SceneID::ChestRoom:
-        return "ChestRoom";
-    case SceneID::Settings:
-        return "Settings";
-    case SceneID::Shop:
-        return "Shop";
-    }
-    return nullptr;
+    constexpr const char* NAMES[] = {"Main",       "Gameplay",  "Home",     "Result",
+                                     "RewardSkin", "ChestRoom", "Settings", "Shop"};
+    static_assert(std::size(NAMES) == static_cast<size_t>(SceneID::Shop) + 1);
+    return sq::EnumName(NAMES, id, nullptr);
 }

@@ -1,10 +1,13 @@
 #include "services/Analytics.h"
 
 #include "platform/analytics/AnalyticsSink.h"
+#include "platform/core/EnumNames.h"
 #include "platform/core/Log.h"
 #include "platform/routine/Routine.h"
 #include "platform/template/ComponentRegistry.h"
 #include "services/ProfileView.h"
+
+#include <iterator>
 
 using namespace sq;
 
@@ -74,46 +77,22 @@ void Analytics::AdEvent(GAAdAction adAction, GAAdType adType, const std::string&
 // No remote key is mapped to the interstitial interval yet, so the interval keeps its value.
 void Analytics::OnRemoteConfigsUpdatedEvent() {}
 
+namespace
+{
+constexpr const char* AD_ACTION_NAMES[] = {"Undefined",      "Clicked", "Show",  "FailedShow",
+                                           "RewardReceived", "Request", "Loaded"};
+static_assert(std::size(AD_ACTION_NAMES) == static_cast<size_t>(GAAdAction::Loaded) + 1);
+constexpr const char* AD_TYPE_NAMES[] = {"Undefined",    "Video",     "RewardedVideo", "Playable",
+                                         "Interstitial", "OfferWall", "Banner"};
+static_assert(std::size(AD_TYPE_NAMES) == static_cast<size_t>(GAAdType::Banner) + 1);
+} // namespace
+
 const char* Analytics::Name(GAAdAction action)
 {
-    switch (action)
-    {
-    case GAAdAction::Undefined:
-        return "Undefined";
-    case GAAdAction::Clicked:
-        return "Clicked";
-    case GAAdAction::Show:
-        return "Show";
-    case GAAdAction::FailedShow:
-        return "FailedShow";
-    case GAAdAction::RewardReceived:
-        return "RewardReceived";
-    case GAAdAction::Request:
-        return "Request";
-    case GAAdAction::Loaded:
-        return "Loaded";
-    }
-    return "Undefined";
+    return sq::EnumName(AD_ACTION_NAMES, action, "Undefined");
 }
 
 const char* Analytics::Name(GAAdType type)
 {
-    switch (type)
-    {
-    case GAAdType::Undefined:
-        return "Undefined";
-    case GAAdType::Video:
-        return "Video";
-    case GAAdType::RewardedVideo:
-        return "RewardedVideo";
-    case GAAdType::Playable:
-        return "Playable";
-    case GAAdType::Interstitial:
-        return "Interstitial";
-    case GAAdType::OfferWall:
-        return "OfferWall";
-    case GAAdType::Banner:
-        return "Banner";
-    }
-    return "Undefined";
+    return sq::EnumName(AD_TYPE_NAMES, type, "Undefined");
 }

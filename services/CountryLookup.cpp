@@ -89,8 +89,8 @@ HttpClient::RequestId CountryLookup::Start(HttpClient& http, const std::string& 
         return 0;
     }
     HttpOptions options;
-    options.connectTimeoutMs = s_connectTimeoutMs;
-    options.totalTimeoutMs = s_totalTimeoutMs;
+    options.connectTimeoutMs = connectTimeoutMs;
+    options.totalTimeoutMs = totalTimeoutMs;
     options.maxBodyBytes = MAX_ANSWER_BYTES;
     return http.Get(url, options,
                     [done = std::move(done)](const HttpResponse& response)

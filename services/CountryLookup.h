@@ -20,17 +20,17 @@ public:
     static constexpr size_t MAX_ANSWER_BYTES = 16 * 1024;
 
     // The time-outs in force in the current world; the defaults above unless a test shortened them.
-    static long ConnectTimeoutMs() { return s_connectTimeoutMs; }
-    static long TotalTimeoutMs() { return s_totalTimeoutMs; }
+    static long ConnectTimeoutMs() { return connectTimeoutMs; }
+    static long TotalTimeoutMs() { return totalTimeoutMs; }
     static void SetTimeouts(long connectMs = CONNECT_TIMEOUT_MS, long totalMs = TOTAL_TIMEOUT_MS)
     {
-        s_connectTimeoutMs = connectMs;
-        s_totalTimeoutMs = totalMs;
+        connectTimeoutMs = connectMs;
+        totalTimeoutMs = totalMs;
     }
 
     // The service's address ("http://host:port"); empty, the default, means no lookup.
-    static const std::string& ServiceAddress() { return s_serviceAddress; }
-    static void SetServiceAddress(const std::string& address) { s_serviceAddress = address; }
+    static const std::string& ServiceAddress() { return lookupAddress; }
+    static void SetServiceAddress(const std::string& address) { lookupAddress = address; }
 
     // The address requested for a service address; empty when it is not an http(s) address.
     static std::string RequestUrl(const std::string& serviceAddress);
@@ -45,7 +45,7 @@ public:
                                            std::function<void(const std::string& code)> done);
 
 private:
-    static inline const sq::PerWorld<std::string> s_serviceAddress;
-    static inline const sq::PerWorld<long> s_connectTimeoutMs{CONNECT_TIMEOUT_MS};
-    static inline const sq::PerWorld<long> s_totalTimeoutMs{TOTAL_TIMEOUT_MS};
+    static inline const sq::PerWorld<std::string> lookupAddress;
+    static inline const sq::PerWorld<long> connectTimeoutMs{CONNECT_TIMEOUT_MS};
+    static inline const sq::PerWorld<long> totalTimeoutMs{TOTAL_TIMEOUT_MS};
 };

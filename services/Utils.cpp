@@ -20,7 +20,7 @@ void Utils::Reset()
 void Utils::InitPlugin()
 {
     // A new host knows nothing of the old host's objects.
-    if (PluginReady && s_generation != HostBridge::Generation()) Reset();
+    if (PluginReady && hostGeneration != HostBridge::Generation()) Reset();
     if (PluginReady) return;
     HostBridge* host = HostBridge::Current();
     if (!host) return;
@@ -33,7 +33,7 @@ void Utils::InitPlugin()
         return;
     }
     plugin = created.Object();
-    s_generation = HostBridge::Generation();
+    hostGeneration = HostBridge::Generation();
     host->Call(plugin, "SetActivity", {activity.Value()});
     PluginReady = true;
 }

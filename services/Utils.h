@@ -1,5 +1,5 @@
 #pragma once
-// Small utilities of the maker's: an on-screen toast through the host activity, a recursive layer
+// Small utilities: an on-screen toast through the host activity, a recursive layer
 // setter, and a few random and vector functions.
 
 #include "platform/host/HostBridge.h"
@@ -43,6 +43,6 @@ public:
 private:
     static void InitPlugin();
 
-    static inline const sq::PerWorld<uint64_t> s_generation{0}; // the host the plug-in was made on
+    static inline const sq::PerWorld<uint64_t> hostGeneration{0}; // the host the plug-in was made on
 };
 } // namespace vastrel

@@ -22,8 +22,6 @@ public:
     const std::vector<sq::Vector3>& EvenlyPoints() const { return evenlySpacedPoints; }
     const std::vector<sq::Vector3>& Tangents() const { return tangents; }
 
-    // The virtual operations are declared in the order of their table slots.
-
     // Point of the sub-path's own curve at parameter t, independent of the even spacing.
     virtual sq::Vector3 GetPointAtTime(float t) const = 0;
 

@@ -9,17 +9,17 @@ namespace sq
 {
 namespace
 {
-const PerWorld<AnalyticsSink*> g_sink{nullptr};
+const PerWorld<AnalyticsSink*> current{nullptr};
 }
 
 AnalyticsSink* AnalyticsSink::Current()
 {
-    return g_sink;
+    return current;
 }
 
 void AnalyticsSink::SetCurrent(AnalyticsSink* sink)
 {
-    g_sink = sink;
+    current = sink;
 }
 
 void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& params)
@@ -32,6 +32,6 @@ void AnalyticsSink::Report(const std::string& name, const AnalyticsParams& param
             p[key] = value;
         trace.Emit("analytics", OrderedJson{{"name", name}, {"params", p}});
     }
-    if (AnalyticsSink* sink = g_sink) sink->Record(name, params);
+    if (AnalyticsSink* sink = current) sink->Record(name, params);
 }
 } // namespace sq

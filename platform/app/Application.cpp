@@ -1,7 +1,7 @@
 #include "platform/app/Application.h"
 
-#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
@@ -27,13 +27,8 @@ const Application::State& Application::Read()
 
 Application::State& Application::Write()
 {
-    World* world = World::Current();
-    SQ_ASSERT(world, "an application setting was changed with no world current");
-    if (world) return world->State<State>();
-    // Release builds: the change goes to a scratch copy that the next change overwrites.
-    static thread_local State scratch;
-    scratch = g_defaults;
-    return scratch;
+    if (World* world = World::Current()) return world->State<State>();
+    return NoWorldScratch("an application setting was changed with no world current", g_defaults);
 }
 
 double Application::RealtimeSinceStartup()

@@ -1,8 +1,10 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/EnumNames.h"
 #include "platform/core/LogText.h"
 #include "platform/trace/Trace.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -30,16 +32,9 @@ spdlog::logger& Logger()
 
 const char* Log::LevelName(LogLevel level)
 {
-    switch (level)
-    {
-    case LogLevel::Info:
-        return "info";
-    case LogLevel::Warning:
-        return "warning";
-    case LogLevel::Error:
-        return "error";
-    }
-    return "info";
+    constexpr const char* NAMES[] = {"info", "warning", "error"};
+    static_assert(std::size(NAMES) == static_cast<size_t>(LogLevel::Error) + 1);
+    return EnumName(NAMES, level, "info");
 }
 
 void Log::Write(LogLevel level, std::string_view raw)

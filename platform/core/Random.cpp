@@ -1,6 +1,6 @@
 #include "platform/core/Random.h"
 
-#include "platform/core/Assert.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/World.h"
 
 namespace sq
@@ -19,12 +19,8 @@ struct RandomState
 
 RandomState& State()
 {
-    World* world = World::Current();
-    SQ_ASSERT(world, "a random number was drawn with no world current");
-    if (world) return world->State<RandomState>();
-    // Release builds only: a source of last resort, so that draws still vary.
-    static thread_local RandomState stray;
-    return stray;
+    if (World* world = World::Current()) return world->State<RandomState>();
+    return NoWorldScratch<RandomState>("the random source was reached with no world current");
 }
 } // namespace
 

@@ -258,12 +258,12 @@ HostResult DesktopHost::CallActivity(const std::string& method, const HostArgs& 
 void DesktopHost::ShowAdvert(const std::string& method, const HostArgs& args)
 {
     if (method == REWARDED_METHOD)
-        Owe(m_panel.ShowRewarded(*Arg<std::string>(args, 0), m_options.rewardedSeconds));
+        QueueAnswer(m_panel.ShowRewarded(*Arg<std::string>(args, 0), m_options.rewardedSeconds));
     else
-        Owe(m_panel.ShowPlain(AdvertLabels().find(method)->second, m_options.plainSeconds));
+        QueueAnswer(m_panel.ShowPlain(AdvertLabels().find(method)->second, m_options.plainSeconds));
 }
 
-void DesktopHost::Owe(std::optional<std::string> answer)
+void DesktopHost::QueueAnswer(std::optional<std::string> answer)
 {
     if (answer) m_answers.push_back(std::move(*answer));
 }
@@ -404,7 +404,7 @@ void DesktopHost::DefaultVibration()
 
 void DesktopHost::CloseAdvert()
 {
-    Owe(m_panel.Close());
+    QueueAnswer(m_panel.Close());
 }
 
 void DesktopHost::BuildOverlay(World& world)
@@ -471,10 +471,10 @@ void DesktopHost::Pump(World& world, float unscaledSeconds)
         switch (m_options.answers)
         {
         case AdAnswerMode::Reward:
-            Owe(m_panel.Award());
+            QueueAnswer(m_panel.Award());
             break;
         case AdAnswerMode::Fail:
-            Owe(std::string(AdvertPanel::CLOSED_EARLY));
+            QueueAnswer(std::string(AdvertPanel::CLOSED_EARLY));
             break;
         case AdAnswerMode::Silent:
             break;
@@ -482,7 +482,7 @@ void DesktopHost::Pump(World& world, float unscaledSeconds)
         m_panel.Close();
     }
     else
-        Owe(m_panel.Step(unscaledSeconds));
+        QueueAnswer(m_panel.Step(unscaledSeconds));
 
     if (m_toastLeft > 0.0f) m_toastLeft -= std::max(0.0f, unscaledSeconds);
     if (m_toastLeft <= 0.0f)

@@ -5,7 +5,7 @@
 //                      rewarded advert is answered through the world's host-message channel
 //   vibrator, effects  "haptic" events (op, ...); played on a controller rumble when one is given
 //   toasts             "toast" events (text) when shown; one at a time, for a short while each
-//   the maker's utility plug-in class, which only takes the activity.
+//   the utility plug-in class, which only takes the activity.
 // With `interactive` a person watches or closes the adverts: the host keeps an overlay canvas
 // ("DesktopHostOverlay") over the game with the advert panel, its countdown and close button, and
 // the toast. Otherwise `answers` decides at the next Pump and nothing is drawn. Main thread only:
@@ -84,7 +84,7 @@ public:
 
     // Called once per frame between frames with the real seconds elapsed: runs the UI-thread
     // tasks, advances the advert, toasts and vibration, and delivers answers to `world`.
-    void Pump(World& world, float unscaledSeconds);
+    void Pump(World& world, float unscaledSeconds) override;
     // The viewer closes the advert panel.
     void CloseAdvert();
 
@@ -126,7 +126,8 @@ private:
     HostResult CallEffectClass(const std::string& method, const HostArgs& args);
     HostResult CallToastClass(const std::string& method, const HostArgs& args);
     void ShowAdvert(const std::string& method, const HostArgs& args);
-    void Owe(std::optional<std::string> answer);
+    // Keeps an advert's answer, when it has one, for the next Pump to deliver.
+    void QueueAnswer(std::optional<std::string> answer);
     void BuildOverlay(World& world);
     void UpdateOverlay(World& world);
 

@@ -9,24 +9,24 @@ namespace sq
 {
 namespace
 {
-const PerWorld<HostBridge*> g_host{nullptr};
-const PerWorld<uint64_t> g_generation{0};
+const PerWorld<HostBridge*> current{nullptr};
+const PerWorld<uint64_t> generation{0};
 } // namespace
 
 HostBridge* HostBridge::Current()
 {
-    return g_host;
+    return current;
 }
 
 void HostBridge::SetCurrent(HostBridge* bridge)
 {
-    g_host = bridge;
-    g_generation = g_generation + 1;
+    current = bridge;
+    generation = generation + 1;
 }
 
 uint64_t HostBridge::Generation()
 {
-    return g_generation;
+    return generation;
 }
 
 std::string HostBridge::Describe(const HostValue& value)

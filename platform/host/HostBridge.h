@@ -13,6 +13,8 @@
 
 namespace sq
 {
+class World;
+
 // A host-side object (activity, service, class, effect). The zero handle is "none".
 struct HostObject
 {
@@ -65,6 +67,9 @@ public:
     virtual std::string OperatingSystem() = 0;
     // Called for the engine's own default vibration (no duration or strength chosen by the game).
     virtual void DefaultVibration() = 0;
+    // Called once per frame on the game thread, between frames, with the real seconds elapsed:
+    // the host delivers its answers to `world`'s host-message channel here and nowhere else.
+    virtual void Pump(World& world, float unscaledSeconds) = 0;
 
     // The host in use in the current world; none until the executable or a test sets one.
     // Non-owning.

@@ -130,7 +130,7 @@ struct ActionForm
     const char* extraFields[2]; // unused slots are null
     Parser parse;
 };
-const ActionForm ACTIONS[] = {
+constexpr ActionForm ACTIONS[] = {
     {"pointer", {"x", "y"}, ParsePointer},     {"key", {"state", nullptr}, ParseKey},
     {"click", {nullptr, nullptr}, ParseClick}, {"host", {"arg", nullptr}, ParseHost},
     {"wait", {"timeout", nullptr}, ParseWait},

@@ -1,8 +1,8 @@
 #include "platform/render/Renderers.h"
 
 #include "platform/app/Application.h"
-#include "platform/core/Assert.h"
 #include "platform/resources/Resources.h"
+#include "platform/scene/PerWorld.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
@@ -216,12 +216,7 @@ void Text3D::Fields(FieldVisitor& v)
 
 RenderSettings& RenderSettings::Current()
 {
-    World* world = World::Current();
-    SQ_ASSERT(world, "the render settings were read with no world current");
-    if (world) return world->State<RenderSettings>();
-    // Release builds: a fresh default look that the next call replaces.
-    static thread_local RenderSettings scratch;
-    scratch = RenderSettings{};
-    return scratch;
+    if (World* world = World::Current()) return world->State<RenderSettings>();
+    return NoWorldScratch<RenderSettings>("the render settings were reached with no world current");
 }
 } // namespace sq

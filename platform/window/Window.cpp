@@ -51,6 +51,16 @@ bool Window::DisplayAvailable()
     return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("SDL_VIDEODRIVER");
 }
 
+bool Window::UsesOpenGlEs()
+{
+#ifdef SQ_GLES
+    return true;
+#else
+    const char* choice = std::getenv("SQUISHLANE_GL");
+    return choice && std::string_view(choice) == "es";
+#endif
+}
+
 bool Window::Open(const std::string& title, int widthPixels, int heightPixels, bool fullscreen)
 {
     Close();
@@ -77,9 +87,20 @@ bool Window::Open(const std::string& title, int widthPixels, int heightPixels, b
     }
     m_videoInitialised = true;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // Desktop GL 3.3 core, or OpenGL ES 3.0 on a phone (and with SQUISHLANE_GL=es, which lets the
+    // ES path be tried on a desktop driver); the renderer's shaders serve both.
+    if (UsesOpenGlEs())
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    }
+    else
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

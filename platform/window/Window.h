@@ -53,6 +53,8 @@ public:
     // Creates the window and its GL context and makes it current. On failure returns false and
     // Error() says why ("no display" when DisplayAvailable() is false).
     bool Open(const std::string& title, int widthPixels, int heightPixels, bool fullscreen);
+    // True when the window asks for an OpenGL ES 3 context instead of desktop GL.
+    static bool UsesOpenGlEs();
     void Close();
     bool IsOpen() const { return m_window != nullptr; }
     const std::string& Error() const { return m_error; }

@@ -25,13 +25,13 @@ struct Shot
     std::vector<unsigned char> rgba;
 };
 
-Shot TakeShot(const std::string& args)
+Shot TakeShot(const std::string& args, const std::string& environment = "")
 {
     ScratchDir scratch;
     const fs::path& dir = scratch.Path();
     fs::path png = dir / "shot.png", err = dir / "err.txt";
     // No display at all: the shot must find its own offscreen context.
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment + " " +
                       std::string(SQ_SQUISHLANE_EXE) + " shot --data-dir " + (dir / "data").string() +
                       " --out " + png.string() + " " + args + " >/dev/null 2>" + err.string();
     Shot s;
@@ -79,6 +79,20 @@ TEST(Shot, RendersARunningLevelWithNoDisplay)
     double diff =
         std::abs(road[0] - corner[0]) + std::abs(road[1] - corner[1]) + std::abs(road[2] - corner[2]);
     EXPECT_GT(diff, 60.0) << "the road in front of the blob does not stand out from the sky";
+}
+
+TEST(Shot, AnOpenGlEsContextDrawsTheSamePicture)
+{
+    // The phone build's context and shader dialect, tried on the desktop driver.
+    Shot desktop = TakeShot("--level 3 --frame 120 --size 320x180", "SQUISHLANE_GL=desktop");
+    Shot es = TakeShot("--level 3 --frame 120 --size 320x180", "SQUISHLANE_GL=es");
+    ASSERT_EQ(desktop.status, 0) << desktop.err;
+    ASSERT_EQ(es.status, 0) << es.err;
+    ASSERT_EQ(es.rgba.size(), desktop.rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < es.rgba.size(); ++i)
+        if (std::abs(int(es.rgba[i]) - int(desktop.rgba[i])) > 2) ++differ;
+    EXPECT_LT(differ, es.rgba.size() / 100) << "more than 1 % of the channels differ between GL and GL ES";
 }
 
 TEST(Shot, BadArgumentsExitWithStatusTwo)

@@ -1,9 +1,9 @@
 #include "level/Element.h"
 
 #include "level/GroupElement.h"
+#include "level/IPlayerCollider.h"
 #include "level/Item.h"
 #include "platform/trace/Trace.h"
-#include "player/IPlayerCollider.h"
 #include "tests/level/LevelTestKit.h"
 
 #include <nlohmann/json.hpp>

@@ -94,6 +94,8 @@ TEST_F(LevelAssetsTest, EveryShippedLevelSetsUpChainsAndRunsToItsEnd)
         float total = 0.0f; // the plain finish too, which the progress length leaves out
         for (const auto& part : level->levelParts)
             total += part->Length();
+        // Every section but the appended plain finish fills the progress bar, bonus finishes too.
+        EXPECT_NEAR(level->Length(), total - level->levelParts.back()->Length(), 1e-3f);
         const int budget = static_cast<int>(total / 10.0f * 60.0f) + 120;
         int frames = 0;
         while (host.wins == 0 && frames < budget)

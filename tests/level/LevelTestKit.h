@@ -89,11 +89,12 @@ class ProbeSection : public ProbeSectionT<ProbeSection>
 public:
     static constexpr const char* TYPE = "ProbeSection";
 };
-// Carries the type name of the plain finish, which the progress length leaves out.
+// Stands for the plain finish, which the progress length leaves out.
 class ProbeFinishLine : public ProbeSectionT<ProbeFinishLine>
 {
 public:
-    static constexpr const char* TYPE = "FinishLine";
+    static constexpr const char* TYPE = "ProbeFinishLine";
+    bool CountsTowardProgress() const override { return false; }
 };
 
 struct LevelWorld : ::testing::Test

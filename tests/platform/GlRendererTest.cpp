@@ -438,3 +438,14 @@ TEST_F(Render, AModelTurnsInsideItsRectangleDepthTestedAndTheWorldCameraSkipsIt)
     EXPECT_GT(green, 100) << "the ball shows round the box";
     ExpectNear(At(120, 60), {0, 0, 0}, 2, "nothing of it outside its rectangle, nor the stray box");
 }
+
+TEST(GlProgramDialect, EsShadersStateTheirVersionAndFragmentPrecision)
+{
+    const std::string fragment =
+        GlProgram::EsDialect("#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1); }\n", true);
+    EXPECT_EQ(fragment.rfind("#version 300 es\nprecision highp float;\n", 0), 0u) << fragment;
+    EXPECT_EQ(fragment.find("330"), std::string::npos) << "one version line only";
+    EXPECT_NE(fragment.find("void main() { c = vec4(1); }"), std::string::npos);
+    const std::string vertex = GlProgram::EsDialect("#version 330 core\nvoid main() {}\n", false);
+    EXPECT_EQ(vertex, "#version 300 es\nvoid main() {}\n");
+}

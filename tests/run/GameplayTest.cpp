@@ -1,5 +1,7 @@
 #include "run/Gameplay.h"
 
+#include "elements/GateElement.h"
+#include "elements/Pickups.h"
 #include "elements/WinTrigger.h"
 #include "level/Element.h"
 #include "level/FinishStage.h"
@@ -191,6 +193,29 @@ TEST_F(GameplayFixture, ProgressMarkerStaysInsideTheBar)
 
 // Where the application allows it (the window runner) a level that cannot be built falls back to
 // catalogue level 1; otherwise (the headless runner) the run cannot start.
+TEST_F(GameplayFixture, TheBubbleMaterialDressesEveryGrowthPickupAndEveryGateHiddenOnesToo)
+{
+    auto bubble = std::make_shared<Material>();
+    Game().SetBubbleElementMaterial(bubble);
+    const auto gates = Game().Object()->GetComponentsInChildren<GateElement>(true);
+    const auto pickups = Game().Object()->GetComponentsInChildren<BlobElement>();
+    ASSERT_FALSE(gates.empty());
+    ASSERT_FALSE(pickups.empty());
+    int hidden = 0;
+    for (GateElement* gate : gates)
+    {
+        hidden += !gate->Object()->ActiveInHierarchy();
+        ASSERT_TRUE(gate->render);
+        EXPECT_EQ(gate->render->SharedMaterial(), bubble) << gate->Object()->Path();
+    }
+    EXPECT_GT(hidden, 0); // the finish's gates wait for the finish
+    for (BlobElement* pickup : pickups)
+    {
+        ASSERT_TRUE(pickup->render);
+        EXPECT_EQ(pickup->render->SharedMaterial(), bubble) << pickup->Object()->Path();
+    }
+}
+
 TEST(GameplayFallback, WindowFallsBackToLevelOneAndHeadlessRefuses)
 {
     for (bool fallBack : {true, false})

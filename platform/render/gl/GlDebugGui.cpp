@@ -140,11 +140,11 @@ void GlDebugGui::Draw(World& world, int width, int height)
             if (x1 <= x0 || y1 <= y0) continue;
             glScissor(static_cast<int>(x0), static_cast<int>(height - y1), static_cast<int>(x1 - x0),
                       static_cast<int>(y1 - y0));
-            glDrawElementsBaseVertex(
+            // Without RendererHasVtxOffset ImGui keeps every offset at 0, so plain draws do (also on ES 3.0).
+            glDrawElements(
                 GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                 sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                static_cast<GLint>(cmd.VtxOffset));
+                reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))));
         }
     }
     glBindVertexArray(0);

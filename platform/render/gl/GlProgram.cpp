@@ -20,6 +20,12 @@ std::string ShaderLog(GLuint shader)
 
 GLuint Compile(GLenum kind, const char* source, std::string& log)
 {
+    std::string es;
+    if (!epoxy_is_desktop_gl())
+    {
+        es = GlProgram::EsDialect(source, kind == GL_FRAGMENT_SHADER);
+        source = es.c_str();
+    }
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -34,6 +40,21 @@ GLuint Compile(GLenum kind, const char* source, std::string& log)
     return shader;
 }
 } // namespace
+
+std::string GlProgram::EsDialect(std::string_view source, bool fragment)
+{
+    constexpr std::string_view DESKTOP = "#version 330 core";
+    std::string out = "#version 300 es\n";
+    if (fragment) out += "precision highp float;\nprecision highp int;\n";
+    size_t start = source.find(DESKTOP);
+    if (start != std::string_view::npos)
+    {
+        size_t end = source.find('\n', start);
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+    }
+    out += source;
+    return out;
+}
 
 GlProgram::~GlProgram()
 {

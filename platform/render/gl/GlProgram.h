@@ -2,6 +2,7 @@
 // One linked GLSL program. Compile and link failures keep the driver's log for the caller to show.
 
 #include <string>
+#include <string_view>
 
 namespace sq
 {
@@ -18,6 +19,11 @@ public:
     unsigned Id() const { return m_id; }
     int Uniform(const char* name) const;
     void Use() const;
+
+    // The shaders are written for desktop GL 3.3 core. An OpenGL ES 3 context (the phone build, or
+    // SQUISHLANE_GL=es) gets the same source with the ES version line, and fragment code gets the
+    // float precision that ES requires to be stated.
+    static std::string EsDialect(std::string_view source, bool fragment);
 
 private:
     unsigned m_id = 0;

@@ -1,0 +1,30 @@
+#pragma once
+// The one registered implementation of an interface in the current world. A lower layer declares
+// the interface and derives it from HostSlot<Interface>; the higher layer that implements it sets
+// itself as current while it lives, and the lower layer asks for the current one each time.
+
+#include "platform/scene/PerWorld.h"
+
+namespace sq
+{
+template <class Interface> class HostSlot
+{
+public:
+    // The live host, or null.
+    static Interface* Current() { return s_current; }
+    // Called by the implementation when it is created.
+    static void SetCurrent(Interface* host) { s_current = host; }
+    // Called by the implementation when it is destroyed; a newer host stays registered.
+    static void ClearCurrent(Interface* host)
+    {
+        if (s_current == host) s_current = nullptr;
+    }
+
+protected:
+    HostSlot() = default;
+    ~HostSlot() = default;
+
+private:
+    static inline const PerWorld<Interface*> s_current{nullptr};
+};
+} // namespace sq
