@@ -95,6 +95,7 @@ void ScreenPilot::Step(World& world)
                 return;
             }
         }
+        if (m_lastTap >= 0.0 && now - m_lastTap < PRIZE_LOOK_SECONDS) return;
         if (Ready(room->closeButton.Get()))
         {
             m_lastTap = now;

@@ -22,6 +22,8 @@ public:
     // How long an advert is given to pay before the pilot takes the other way.
     static constexpr double ADVERT_PATIENCE_SECONDS = 4.5;
     static constexpr double CHEST_SECONDS = 0.5;
+    // A look at what the last chest held before leaving the room.
+    static constexpr double PRIZE_LOOK_SECONDS = 1.0;
 
     // Called before each frame, after steering.
     void Step(sq::World& world);

@@ -2,7 +2,6 @@
 
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UIText.h"
 #include "screens/ScreenFx.h"
 
@@ -50,8 +49,6 @@ void ChestItemView::SetData(const ChestItemData& d, bool isSpecial)
 void ChestItemView::Open()
 {
     m_opened = true;
-    // An opened chest takes no more keys.
-    if (UIButton* button = Object()->GetComponent<UIButton>()) button->interactable = false;
     if (SceneObject* chest = Part(CHEST))
     {
         Transform* lid = chest->transform.Find("Lid");

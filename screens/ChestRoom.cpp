@@ -127,7 +127,8 @@ void ChestRoom::OnCoinChange(GameEvent, Component*, const std::any&)
 void ChestRoom::OpenChest(ChestItemView* chest)
 {
     Profile* p = Profile::Instance();
-    if (!chest || !p || m_leaving) return;
+    // An opened chest shows its prize and takes no more keys.
+    if (!chest || !p || m_leaving || chest->Opened()) return;
     if (p->KeyAmount() <= 0)
     {
         vastrel::Utils::Toast(NEED_MORE_KEY);

@@ -14,6 +14,7 @@
 #include "screens/IRunHost.h"
 #include "screens/SceneMaster.h"
 #include "screens/ScreenEvents.h"
+#include "screens/ScreenFx.h"
 #include "services/Ads.h"
 #include "services/SoundManager.h"
 
@@ -163,7 +164,7 @@ void ResultScene::OnCloseClicked()
 {
     if (m_leaving) return;
     BeginLeaving();
-    if (gemFX) gemFX->SetActive(true);
+    if (gemFX) ScreenFx::Sparkle(*gemFX);
     StartRoutine(IECollect());
 }
 

@@ -34,7 +34,6 @@ UIGroup& GroupOf(SceneObject& object)
 
 Tween UIAnim::PopIn(SceneObject& object, float seconds, float delay, float toScale)
 {
-    Tweens::Kill(object.transform);
     object.transform.SetLocalScale(Vector3{0.0f});
     Tween t = Tweens::Scale(object.transform, toScale, std::max(seconds, 0.0f))
                   .SetEase(Ease::OutBack)

@@ -250,3 +250,18 @@ TEST_F(ResultFixture, TheBarShowsTheSkinBeingEarned)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->sprite, "Skins/Preview/" + skin);
 }
+
+TEST_F(ResultFixture, AClickOnAControlThatIsNotThereIsOneWarningAndNothingElse)
+{
+    EndRun(true, 10);
+    Seconds(2.3f);
+    trace.Clear();
+    EXPECT_FALSE(Click("Result/CollectEverything"));
+    Frames(2);
+    const auto warnings = Logged("warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'Result/CollectEverything'"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(Loaded("Result"));
+    EXPECT_FALSE(R().Leaving());
+    EXPECT_TRUE(Ready("Result/gemButton"));
+}

@@ -256,5 +256,12 @@ TEST_F(LoopFixture, AChestOpensWithItsLidAndThePrizePops)
     EXPECT_NEAR(gems.transform.LocalScale().x, 1.0f, 1e-3f);
     EXPECT_EQ(gems.transform.GetChild(0)->Owner()->GetComponent<UIText>()->text,
               std::to_string(chest.data.gem));
-    EXPECT_FALSE(chest.Object()->GetComponent<UIButton>()->Click()) << "an opened chest takes no key";
+    // Its prize stays bright, and a tap on it spends no key.
+    UIButton* button = chest.Object()->GetComponent<UIButton>();
+    EXPECT_TRUE(button->IsInteractable());
+    Seconds(0.5f);
+    const int keys = Prof().KeyAmount(), coins = Prof().Coins();
+    EXPECT_TRUE(button->Click());
+    EXPECT_EQ(Prof().KeyAmount(), keys);
+    EXPECT_EQ(Prof().Coins(), coins);
 }

@@ -9,7 +9,9 @@
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UISystem.h"
 #include "screens/AntiDoubleClick.h"
+#include "screens/ChestRoom.h"
 #include "screens/CollectAnimation.h"
+#include "screens/ResultScene.h"
 #include "screens/RewardSkin.h"
 #include "screens/SceneMaster.h"
 #include "screens/SmallWidgets.h"
@@ -208,40 +210,58 @@ TEST_F(WidgetWorld, TheSmallBehaviours)
 
 namespace
 {
-const std::set<std::string> SCREENS = {"Gameplay", "RewardSkin"};
+const std::set<std::string> SCREENS = {"Gameplay", "Result", "RewardSkin", "ChestRoom"};
+
+struct BrokenCase
+{
+    SceneID id;
+    const char* name;
+    const char* widget; // the first one the controller cannot do without
+};
 } // namespace
 
 // A screen without the widgets it needs never strands the player: one error names the screen and
 // the widget, and the next run starts.
 TEST(BrokenScreens, AScreenMissingAWidgetGivesWayToTheNextRun)
 {
-    World world;
-    world.MakeCurrent();
-    TraceCapture trace;
-    world.SetSceneBuilder(
-        [](World& w, Scene& scene, const std::string& name)
-        {
-            SceneObject* root = w.CreateObject(name, &scene);
-            if (name == "RewardSkin") root->AddComponent<RewardSkin>();
-            return true;
-        },
-        [](const std::string& name) { return SCREENS.count(name) != 0; });
-    world.LoadScene("Gameplay", LoadSceneMode::Single);
-    for (int i = 0; i < 2; ++i)
-        world.Frame(1 / 60.f);
-    trace.Clear();
-    SceneMaster::Instance()->OpenScene(SceneID::RewardSkin);
-    for (int i = 0; i < 4; ++i)
-        world.Frame(1 / 60.f);
-    std::vector<std::string> errors;
-    for (const auto& e : trace.OfKind("log"))
-        if (e["level"] == "error") errors.push_back(e["msg"]);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("'RewardSkin'"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("'skipButton'"), std::string::npos) << errors[0];
-    EXPECT_FALSE(world.IsSceneLoaded("RewardSkin"));
-    ASSERT_EQ(world.LoadedScenes().size(), 1u);
-    EXPECT_EQ(world.LoadedScenes()[0]->Name(), "Gameplay");
-    for (const auto& e : trace.OfKind("log"))
-        EXPECT_EQ(e["msg"].get<std::string>().find("is not loaded"), std::string::npos) << e["msg"];
+    const BrokenCase cases[] = {{SceneID::Result, "Result", "gemButton"},
+                                {SceneID::RewardSkin, "RewardSkin", "skipButton"},
+                                {SceneID::ChestRoom, "ChestRoom", "chestWraper"}};
+    for (const BrokenCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.MakeCurrent();
+        TraceCapture trace;
+        world.SetSceneBuilder(
+            [](World& w, Scene& scene, const std::string& name)
+            {
+                SceneObject* root = w.CreateObject(name, &scene);
+                root->SetActive(false);
+                if (name == "Result") root->AddComponent<ResultScene>();
+                if (name == "RewardSkin") root->AddComponent<RewardSkin>();
+                if (name == "ChestRoom") root->AddComponent<ChestRoom>();
+                root->SetActive(true);
+                return true;
+            },
+            [](const std::string& name) { return SCREENS.count(name) != 0; });
+        world.LoadScene("Gameplay", LoadSceneMode::Single);
+        for (int i = 0; i < 2; ++i)
+            world.Frame(1 / 60.f);
+        trace.Clear();
+        SceneMaster::Instance()->OpenScene(c.id);
+        for (int i = 0; i < 4; ++i)
+            world.Frame(1 / 60.f);
+        std::vector<std::string> errors;
+        for (const auto& e : trace.OfKind("log"))
+            if (e["level"] == "error") errors.push_back(e["msg"]);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("'") + c.name + "'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(std::string("'") + c.widget + "'"), std::string::npos) << errors[0];
+        EXPECT_FALSE(world.IsSceneLoaded(c.name));
+        ASSERT_EQ(world.LoadedScenes().size(), 1u);
+        EXPECT_EQ(world.LoadedScenes()[0]->Name(), "Gameplay");
+        for (const auto& e : trace.OfKind("log"))
+            EXPECT_EQ(e["msg"].get<std::string>().find("is not loaded"), std::string::npos) << e["msg"];
+    }
 }

@@ -2,6 +2,7 @@
 // layouts, the widget list collected only when the tree changes, pressed looks and show animations.
 
 #include "platform/input/InputState.h"
+#include "platform/render/Font.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/UIShowAnimation.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
+#include "platform/ui/UITextLayout.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LayoutRules.h"
 
@@ -445,4 +447,73 @@ TEST(UiLayoutRules, CatchOverlapsAndControlsOrTextsOutsideTheWindow)
         for (const std::string& fragment : c.want)
             EXPECT_NE(got[0].find(fragment), std::string::npos) << c.name << ": " << got[0];
     }
+}
+
+TEST(UiKitData, BadPalettesAndAtlasesAreRefusedWithTheFieldNamed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* json;
+        const char* fragment; // in the error
+    };
+    const Case palettes[] = {
+        {"not an object", "[1,2]", "expected {\"colors\""},
+        {"no colours", R"({"colours":{}})", "expected {\"colors\""},
+        {"bad hex", R"({"colors":{"Primary":"#12345"}})", "colors.Primary"},
+        {"channel out of range", R"({"colors":{"Dim":[0,0,2,1]}})", "colors.Dim"},
+        {"a slash in a name", R"({"colors":{"A/B":"#FFFFFF"}})", "colors.A/B"},
+    };
+    for (const Case& c : palettes)
+    {
+        UIPalette p;
+        std::string error;
+        EXPECT_FALSE(UIPalette::Read(nlohmann::json::parse(c.json), p, error)) << c.name;
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << c.name << ": " << error;
+    }
+    const Case atlases[] = {
+        {"no picture", R"({"size":[10,10],"icons":{}})", "picture"},
+        {"bad size", R"({"picture":"UI/Icons","size":[0,10],"icons":{}})", "size"},
+        {"icon outside", R"({"picture":"UI/Icons","size":[10,10],"icons":{"gem":[5,5,10,10]}})", "icons.gem"},
+        {"icon of no size", R"({"picture":"UI/Icons","size":[10,10],"icons":{"key":[0,0,0,4]}})",
+         "icons.key"},
+    };
+    for (const Case& c : atlases)
+    {
+        UIIcons a;
+        std::string error;
+        EXPECT_FALSE(UIIcons::Read(nlohmann::json::parse(c.json), a, error)) << c.name;
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << c.name << ": " << error;
+    }
+    UIPalette good;
+    std::string error;
+    ASSERT_TRUE(UIPalette::Read(nlohmann::json::parse(R"({"colors":{"Ink":"#1E224780","Sky":[0.5,0.7,1]}})"),
+                                good, error))
+        << error;
+    EXPECT_NEAR(good.colors["Ink"].a, 128 / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(good.colors["Sky"].a, 1.0f);
+}
+
+TEST(UiTextFit, LongTextShrinksIntoItsRectangleButNotBelowItsMinimum)
+{
+    Kit k;
+    SceneObject* o = k.Widget(k.canvasObject, "Label", {0.5f, 0.5f}, {0, 0}, {300, 100});
+    auto* text = o->AddComponent<UIText>();
+    text->fontSize = 80;
+    text->text = "OK";
+    UITextBlock block;
+    const Font& font = UIFont(k.world, "");
+    k.Frame();
+    LayoutText(*text, font, o->GetComponent<UIRect>()->LaidOutRect(), block);
+    EXPECT_FLOAT_EQ(block.size, 80.0f) << "short text keeps its size";
+    text->text = "COMING SOON";
+    LayoutText(*text, font, o->GetComponent<UIRect>()->LaidOutRect(), block);
+    EXPECT_LT(block.size, 80.0f);
+    EXPECT_LE(block.ink.width, 300.0f + 0.01f) << "it fits the width";
+    text->text = "A VERY MUCH LONGER LABEL THAN FITS";
+    LayoutText(*text, font, o->GetComponent<UIRect>()->LaidOutRect(), block);
+    EXPECT_FLOAT_EQ(block.size, 40.0f) << "half the size at most, by default";
+    text->minFontSize = 80;
+    LayoutText(*text, font, o->GetComponent<UIRect>()->LaidOutRect(), block);
+    EXPECT_FLOAT_EQ(block.size, 80.0f) << "a minimum equal to the size forbids shrinking";
 }

@@ -85,6 +85,7 @@ bool UiProgram::Build(std::string& error)
     if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, error)) return false;
     projection = program.Uniform("uProj");
     texture = program.Uniform("uTex");
+    textured = program.Uniform("uTextured");
     return true;
 }
 
@@ -290,21 +291,25 @@ unsigned GlDevice::TextureId(const TextureRef& texture)
     return id;
 }
 
-void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, const UiVertex* vertices,
-                      size_t count)
+void GlDevice::UploadUi(const UiVertex* vertices, size_t count)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
+                 GL_STREAM_DRAW);
+}
+
+void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count)
 {
     if (count == 0) return;
     unsigned id = TextureId(texture);
     m_ui.program.Use();
     glUniformMatrix4fv(m_ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
     glUniform1i(m_ui.texture, 0);
+    glUniform1i(m_ui.textured, texture.kind == TextureRef::Kind::White ? 0 : 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, id);
     glBindVertexArray(m_uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     ++m_stats.drawCalls;
     m_stats.triangles += static_cast<int64_t>(count / 3);
     m_stats.uiQuads += static_cast<int>(count / 6);

@@ -43,7 +43,7 @@ struct SkyProgram
 struct UiProgram
 {
     GlProgram program;
-    int projection = -1, texture = -1;
+    int projection = -1, texture = -1, textured = -1;
     bool Build(std::string& error);
 };
 
@@ -80,9 +80,11 @@ public:
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
 
-    // UI triangles in the space of `projection`.
-    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, const UiVertex* vertices,
-                size_t count);
+    // The frame's UI triangles, uploaded once: re-filling a buffer between draws makes the driver
+    // finish what it queued before, so every run is drawn from this one upload.
+    void UploadUi(const UiVertex* vertices, size_t count);
+    // `count` of the uploaded UI vertices from `first`, in the space of `projection`.
+    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count);
 
     SkyProgram& Sky() { return m_sky; }
     unsigned SkyVertexArray() const { return m_skyVao; }

@@ -125,19 +125,38 @@ public:
         }
     }
     // A rounded rectangle of one colour (white texture), its quad grown for the edge's blur.
+    // `hole` (when it has area) is a part that something opaque drawn next covers: the quad is
+    // drawn as the frame around it, so a software rasteriser does not shade pixels nobody sees.
     void Rounded(const Placement& at, const Rect& r, float radius, float soft, const Color& c,
-                 const Rect& clip)
+                 const Rect& clip, const Rect& hole = {})
     {
         if (!r.HasArea() || c.a <= 0.0f) return;
         m_run.Use({}, clip);
         float grow = soft + 2.0f;
-        Quad(at, r.x, r.y, r.x + r.width, r.y + r.height, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft, grow);
+        float x0 = r.x - grow, y0 = r.y - grow, x1 = r.x + r.width + grow, y1 = r.y + r.height + grow;
+        float hx0 = std::max(hole.x, x0), hy0 = std::max(hole.y, y0);
+        float hx1 = std::min(hole.x + hole.width, x1), hy1 = std::min(hole.y + hole.height, y1);
+        if (!hole.HasArea() || hx1 <= hx0 || hy1 <= hy0)
+        {
+            Quad(at, x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);
+            return;
+        }
+        Quad(at, x0, hy1, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // above
+        Quad(at, x0, y0, x1, hy0, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // below
+        Quad(at, x0, hy0, hx0, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // left
+        Quad(at, hx1, hy0, x1, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // right
     }
 
 private:
     UiLists& m_out;
     RunBuilder& m_run;
 };
+
+Rect Inset(const Rect& r, float by)
+{
+    Rect out{r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by};
+    return out.HasArea() ? out : Rect{};
+}
 
 float ClampRadius(float radius, const Rect& r)
 {
@@ -312,8 +331,11 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                     Color sc = pic->shadowColor;
                     sc.a *= e.alpha * (dimmed ? 0.4f : 1.0f);
                     Vector2 off = at.pressed ? pic->shadowOffset * 0.4f : pic->shadowOffset;
+                    // An opaque panel hides the shadow's middle: only the band round it is drawn.
+                    bool covers = c.a >= 1.0f && pic->sprite.empty() && pic->icon.empty() && fill >= 1.0f;
+                    Rect hole = covers ? Inset(r, radius + 1.0f) : Rect{};
                     build.Rounded(at, {r.x + off.x, r.y + off.y, r.width, r.height}, radius, pic->shadow, sc,
-                                  clip);
+                                  clip, hole);
                 }
                 TextureRef texture;
                 float u0 = 0.0f, v0 = 1.0f, u1 = 1.0f, v1 = 0.0f;
@@ -398,7 +420,11 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 float o = std::min(pic->outline, std::min(part.width, part.height) * 0.5f);
                 if (o > 0.0f)
                 {
-                    build.Rounded(at, part, ClampRadius(radius, part), 0.0f, look(pic->outlineColor), clip);
+                    // The fill goes over the outline's middle; only its ring needs drawing when the
+                    // fill is opaque.
+                    Rect hole = c.a >= 1.0f ? Inset(part, o + radius + 1.0f) : Rect{};
+                    build.Rounded(at, part, ClampRadius(radius, part), 0.0f, look(pic->outlineColor), clip,
+                                  hole);
                     run.Use(texture, clip);
                     part = {part.x + o, part.y + o, part.width - 2 * o, part.height - 2 * o};
                     if (!part.HasArea()) continue;

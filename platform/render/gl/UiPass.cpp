@@ -18,6 +18,7 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
+    device.UploadUi(ui.vertices.data(), ui.vertices.size());
     Rect scissor{0.0f, 0.0f, static_cast<float>(ui.width), static_cast<float>(ui.height)};
     glScissor(0, 0, ui.width, ui.height);
     for (const UiRun& run : ui.runs)
@@ -31,7 +32,7 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
         }
         if (run.model < 0)
         {
-            device.DrawUi(run.texture, projection, ui.vertices.data() + run.first, run.count);
+            device.DrawUi(run.texture, projection, run.first, run.count);
             continue;
         }
         // A model inside its rectangle: a depth buffer of its own there (the scissored clear), so

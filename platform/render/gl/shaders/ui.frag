@@ -7,10 +7,13 @@ in vec4 vColor;
 in vec4 vShape;
 in vec2 vCorner;
 uniform sampler2D uTex;
+// Off for plain-colour runs (panels, shadows, dims): the texture read is most of a flat pixel's cost
+// on a software rasteriser.
+uniform bool uTextured;
 out vec4 fragColor;
 void main()
 {
-    vec4 c = texture(uTex, vUv) * vColor;
+    vec4 c = uTextured ? texture(uTex, vUv) * vColor : vColor;
     if (vShape.z > 0.0)
     {
         vec2 q = abs(vShape.xy) - vShape.zw + vec2(vCorner.x);
