@@ -62,7 +62,8 @@ TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 TEST(HeadlessRun, BadArgumentsGiveOneLineAndStatusTwo)
 {
     for (const char* args : {"run --headless --no-such-flag", "run --headless --frames abc",
-                             "run --bot nobody", "run --ads maybe", "play --size 12", "frobnicate"})
+                             "run --bot nobody", "run --ads maybe", "play --size 12", "frobnicate",
+                             "play --levels 1-3", "play --auto-screenshots out --levels 5-2"})
     {
         Result r = RunSquishlane(args);
         EXPECT_EQ(r.status, 2) << args;
