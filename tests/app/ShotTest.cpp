@@ -104,6 +104,7 @@ TEST(Shot, BadArgumentsExitWithStatusTwo)
     EXPECT_TRUE(badSize.rgba.empty());
 }
 
+// ctest-labels: gl
 TEST(Shot, TheDebugOverlayIsDrawnOverThePicture)
 {
     Shot plain = TakeShot("--level 2 --frame 30 --msaa 0");
@@ -119,6 +120,7 @@ TEST(Shot, TheDebugOverlayIsDrawnOverThePicture)
     EXPECT_GT(b[2], b[0] + 30.0);
 }
 
+// ctest-labels: gl
 TEST(Shot, AutoScreenshotsOfThreeLevelsGiveThreePicturesAndASheet)
 {
     ScratchDir scratch;
