@@ -15,16 +15,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<nlohmann::json> ReadTrace(const fs::path& file)
-{
-    std::vector<nlohmann::json> events;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        events.push_back(nlohmann::json::parse(line));
-    return events;
-}
-
 std::string Record(int level, int coins)
 {
     return R"({"vip":false,"firstOpen":false,"rateShowed":false,"coins":)" + std::to_string(coins) +
