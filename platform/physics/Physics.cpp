@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sq
 {
@@ -15,7 +16,9 @@ Physics::Physics()
     for (auto& row : m_matrix)
         row = 0xFFFFFFFFu;
     m_entries.reserve(512);
-    m_dynamic.reserve(32);
+    m_order.reserve(512);
+    m_openDynamic.reserve(64);
+    m_openStatic.reserve(256);
     m_previous.reserve(256);
     m_current.reserve(256);
     m_begun.reserve(64);
@@ -45,7 +48,8 @@ bool Physics::LayersCollide(int a, int b) const
 void Physics::Add(TriggerVolume* v)
 {
     if (v->m_id == 0) v->m_id = m_nextId++;
-    m_entries.push_back({v, {}});
+    m_order.push_back(static_cast<uint32_t>(m_entries.size()));
+    m_entries.push_back({v, {}, {}, 0.0f, false, false});
 }
 
 void Physics::Remove(TriggerVolume* v)
@@ -53,8 +57,13 @@ void Physics::Remove(TriggerVolume* v)
     auto it = std::find_if(m_entries.begin(), m_entries.end(), [v](const Entry& e) { return e.volume == v; });
     if (it != m_entries.end())
     {
+        auto removed = static_cast<uint32_t>(it - m_entries.begin());
+        auto last = static_cast<uint32_t>(m_entries.size() - 1);
         *it = m_entries.back();
         m_entries.pop_back();
+        // The sort order keeps its shape: the removed entry leaves it, the moved one is renamed.
+        m_order.erase(std::find(m_order.begin(), m_order.end(), removed));
+        if (removed != last) *std::find(m_order.begin(), m_order.end(), last) = removed;
     }
     // Leaving the world ends its contacts, so coming back begins them anew.
     uint64_t id = v->m_id;
@@ -71,36 +80,67 @@ bool Physics::Interacts(const TriggerVolume& a, const TriggerVolume& b) const
 
 void Physics::Step()
 {
-    m_dynamic.clear();
-    for (uint32_t i = 0; i < m_entries.size(); ++i)
+    for (Entry& e : m_entries)
     {
-        Entry& e = m_entries[i];
-        e.bounds = e.volume->WorldBounds();
-        if (e.volume->dynamic) m_dynamic.push_back(i);
+        Bounds b = e.volume->WorldBounds();
+        e.min = b.Min();
+        e.max = b.Max();
+        e.dynamic = e.volume->dynamic;
+        // A box whose z range is not a number touches nothing; it sorts last and the sweep skips it.
+        e.untouchable = std::isnan(e.min.z) || std::isnan(e.max.z);
+        e.key = e.untouchable ? std::numeric_limits<float>::infinity() : e.min.z;
+    }
+    // Insertion sort: the order of the last step is nearly right, so this is close to one pass.
+    for (size_t i = 1; i < m_order.size(); ++i)
+    {
+        uint32_t moving = m_order[i];
+        float key = m_entries[moving].key;
+        size_t j = i;
+        for (; j > 0 && m_entries[m_order[j - 1]].key > key; --j)
+            m_order[j] = m_order[j - 1];
+        m_order[j] = moving;
     }
 
     m_current.clear();
     m_begun.clear();
-    auto consider = [&](TriggerVolume* a, const Bounds& ba, TriggerVolume* b, const Bounds& bb)
+    m_openDynamic.clear();
+    m_openStatic.clear();
+    // Sweep up the road. Each open volume starts no higher than the current one, so it overlaps it
+    // in z exactly when it reaches up to the current one's start; one that does not never reaches a
+    // later volume either and is closed. Static volumes only ever meet dynamic ones.
+    auto meetOpen = [this](std::vector<uint32_t>& open, uint32_t current)
     {
-        if (!ba.Intersects(bb) || !Interacts(*a, *b)) return;
-        uint32_t lo = std::min(a->m_id, b->m_id), hi = std::max(a->m_id, b->m_id);
-        uint64_t key = (static_cast<uint64_t>(lo) << 32) | hi;
-        m_current.push_back(key);
-        if (!std::binary_search(m_previous.begin(), m_previous.end(), key)) m_begun.push_back({key, a, b});
-    };
-    for (uint32_t di : m_dynamic)
-    {
-        const Entry& d = m_entries[di];
-        // Each dynamic-dynamic pair once: only against later dynamic entries.
-        for (uint32_t j = 0; j < m_entries.size(); ++j)
+        float start = m_entries[current].min.z;
+        for (size_t k = 0; k < open.size();)
         {
-            if (j == di || (m_entries[j].volume->dynamic && j < di)) continue;
-            consider(d.volume, d.bounds, m_entries[j].volume, m_entries[j].bounds);
+            uint32_t other = open[k];
+            if (!(m_entries[other].max.z >= start))
+            {
+                open[k] = open.back();
+                open.pop_back();
+                continue;
+            }
+            Consider(current, other);
+            ++k;
         }
+    };
+    for (uint32_t i : m_order)
+    {
+        const Entry& e = m_entries[i];
+        if (e.untouchable) continue;
+        meetOpen(m_openDynamic, i);
+        if (e.dynamic)
+        {
+            meetOpen(m_openStatic, i);
+            m_openDynamic.push_back(i);
+        }
+        else
+            m_openStatic.push_back(i);
     }
     std::sort(m_current.begin(), m_current.end());
     m_previous.swap(m_current);
+    std::sort(m_begun.begin(), m_begun.end(),
+              [](const Contact& x, const Contact& y) { return x.order < y.order; });
 
     // Reports may disable or destroy volumes; each pair is checked again before its report.
     for (size_t i = 0; i < m_begun.size(); ++i)
@@ -109,6 +149,27 @@ void Physics::Step()
         if (!std::binary_search(m_previous.begin(), m_previous.end(), c.key)) continue;
         Report(c.a, c.b);
     }
+}
+
+void Physics::Consider(uint32_t i, uint32_t j)
+{
+    const Entry& p = m_entries[i];
+    const Entry& q = m_entries[j];
+    // The same comparisons as Bounds::Intersects, on the same corners.
+    if (!(p.min.x <= q.max.x && p.max.x >= q.min.x && p.min.y <= q.max.y && p.max.y >= q.min.y &&
+          p.min.z <= q.max.z && p.max.z >= q.min.z))
+        return;
+    // Named as an all-pairs search meets them: the dynamic volume first, of two the earlier added.
+    uint32_t first = i, second = j;
+    if (p.dynamic == q.dynamic ? j < i : q.dynamic) std::swap(first, second);
+    TriggerVolume* a = m_entries[first].volume;
+    TriggerVolume* b = m_entries[second].volume;
+    if (!Interacts(*a, *b)) return;
+    uint32_t lo = std::min(a->m_id, b->m_id), hi = std::max(a->m_id, b->m_id);
+    uint64_t key = (static_cast<uint64_t>(lo) << 32) | hi;
+    m_current.push_back(key);
+    if (!std::binary_search(m_previous.begin(), m_previous.end(), key))
+        m_begun.push_back({(static_cast<uint64_t>(first) << 32) | second, key, a, b});
 }
 
 void Physics::Report(TriggerVolume* a, TriggerVolume* b)
