@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sq
@@ -17,8 +18,6 @@ Physics::Physics()
         row = 0xFFFFFFFFu;
     m_entries.reserve(512);
     m_order.reserve(512);
-    m_openDynamic.reserve(64);
-    m_openStatic.reserve(256);
     m_previous.reserve(256);
     m_current.reserve(256);
     m_begun.reserve(64);
@@ -48,8 +47,8 @@ bool Physics::LayersCollide(int a, int b) const
 void Physics::Add(TriggerVolume* v)
 {
     if (v->m_id == 0) v->m_id = m_nextId++;
-    m_order.push_back(static_cast<uint32_t>(m_entries.size()));
-    m_entries.push_back({v, {}, {}, 0.0f, false, false});
+    m_order.push_back({0.0f, static_cast<uint32_t>(m_entries.size()), false});
+    m_entries.push_back({v, &v->Object()->transform, {}, {}, 0, {}, {}, false, false, false});
 }
 
 void Physics::Remove(TriggerVolume* v)
@@ -62,8 +61,9 @@ void Physics::Remove(TriggerVolume* v)
         *it = m_entries.back();
         m_entries.pop_back();
         // The sort order keeps its shape: the removed entry leaves it, the moved one is renamed.
-        m_order.erase(std::find(m_order.begin(), m_order.end(), removed));
-        if (removed != last) *std::find(m_order.begin(), m_order.end(), last) = removed;
+        auto named = [](uint32_t entry) { return [entry](const Sorted& s) { return s.entry == entry; }; };
+        m_order.erase(std::find_if(m_order.begin(), m_order.end(), named(removed)));
+        if (removed != last) std::find_if(m_order.begin(), m_order.end(), named(last))->entry = removed;
     }
     // Leaving the world ends its contacts, so coming back begins them anew.
     uint64_t id = v->m_id;
@@ -80,62 +80,58 @@ bool Physics::Interacts(const TriggerVolume& a, const TriggerVolume& b) const
 
 void Physics::Step()
 {
-    for (Entry& e : m_entries)
+    // In last step's order, so that the entries are visited as the sort will want them, and sorted
+    // by insertion on the way: the order of the last step is nearly right, so this is close to one
+    // pass.
+    float longest = 0.0f; // the longest z range: how far back a box can start and still reach
+    for (size_t i = 0; i < m_order.size(); ++i)
     {
-        Bounds b = e.volume->WorldBounds();
-        e.min = b.Min();
-        e.max = b.Max();
-        e.dynamic = e.volume->dynamic;
-        // A box whose z range is not a number touches nothing; it sorts last and the sweep skips it.
-        e.untouchable = std::isnan(e.min.z) || std::isnan(e.max.z);
-        e.key = e.untouchable ? std::numeric_limits<float>::infinity() : e.min.z;
-    }
-    // Insertion sort: the order of the last step is nearly right, so this is close to one pass.
-    for (size_t i = 1; i < m_order.size(); ++i)
-    {
-        uint32_t moving = m_order[i];
-        float key = m_entries[moving].key;
+        Sorted item = m_order[i];
+        Entry& e = m_entries[item.entry];
+        const TriggerVolume& v = *e.volume;
+        // Bit for bit: an unchanged box needs no new corners (a NaN stays the same NaN).
+        if (!(e.known && e.poseVersion == e.transform->PoseVersion() &&
+              std::memcmp(&e.center, &v.center, sizeof(Vector3)) == 0 &&
+              std::memcmp(&e.size, &v.size, sizeof(Vector3)) == 0))
+        {
+            Bounds b = v.WorldBounds();
+            e.poseVersion = e.transform->PoseVersion();
+            e.center = v.center;
+            e.size = v.size;
+            e.known = true;
+            e.min = b.Min();
+            e.max = b.Max();
+            // A box whose z range is not a number touches nothing; it sorts last and the sweep skips it.
+            e.untouchable = std::isnan(e.min.z) || std::isnan(e.max.z);
+        }
+        e.dynamic = v.dynamic;
+        item.key = e.untouchable ? std::numeric_limits<float>::infinity() : e.min.z;
+        item.dynamic = e.dynamic;
+        if (!e.untouchable) longest = std::max(longest, e.max.z - e.min.z);
         size_t j = i;
-        for (; j > 0 && m_entries[m_order[j - 1]].key > key; --j)
+        for (; j > 0 && m_order[j - 1].key > item.key; --j)
             m_order[j] = m_order[j - 1];
-        m_order[j] = moving;
+        m_order[j] = item;
     }
 
     m_current.clear();
     m_begun.clear();
-    m_openDynamic.clear();
-    m_openStatic.clear();
-    // Sweep up the road. Each open volume starts no higher than the current one, so it overlaps it
-    // in z exactly when it reaches up to the current one's start; one that does not never reaches a
-    // later volume either and is closed. Static volumes only ever meet dynamic ones.
-    auto meetOpen = [this](std::vector<uint32_t>& open, uint32_t current)
+    // Each pair with a dynamic volume is found once: by the earlier of the two looking ahead to the
+    // boxes that start within its range, or, when the earlier one is static, by the dynamic one
+    // looking back over the boxes that start close enough to reach it.
+    const auto count = static_cast<ptrdiff_t>(m_order.size());
+    for (ptrdiff_t p = 0; p < count; ++p)
     {
-        float start = m_entries[current].min.z;
-        for (size_t k = 0; k < open.size();)
-        {
-            uint32_t other = open[k];
-            if (!(m_entries[other].max.z >= start))
-            {
-                open[k] = open.back();
-                open.pop_back();
-                continue;
-            }
-            Consider(current, other);
-            ++k;
-        }
-    };
-    for (uint32_t i : m_order)
-    {
+        if (!m_order[p].dynamic) continue;
+        uint32_t i = m_order[p].entry;
         const Entry& e = m_entries[i];
         if (e.untouchable) continue;
-        meetOpen(m_openDynamic, i);
-        if (e.dynamic)
-        {
-            meetOpen(m_openStatic, i);
-            m_openDynamic.push_back(i);
-        }
-        else
-            m_openStatic.push_back(i);
+        for (ptrdiff_t q = p + 1; q < count && m_order[q].key <= e.max.z; ++q)
+            Consider(i, m_order[q].entry);
+        // Widened by a rounding's worth, so that no box is missed; Consider decides exactly.
+        float reach = e.min.z - longest - (std::fabs(e.min.z) + longest) * 1e-6f - 1e-6f;
+        for (ptrdiff_t q = p - 1; q >= 0 && !(m_order[q].key < reach); --q)
+            if (!m_order[q].dynamic) Consider(i, m_order[q].entry);
     }
     std::sort(m_current.begin(), m_current.end());
     m_previous.swap(m_current);

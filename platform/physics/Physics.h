@@ -2,9 +2,10 @@
 // Trigger detection, run once per physics step by the world.
 // A sweep and prune along z (the road runs along z, so boxes spread out along it): the volumes are
 // kept sorted by their lowest z, re-sorted by insertion each step since they move little between
-// steps, and swept once, so a step costs the volume count plus the pairs that overlap in z, not
-// the product of moving and all volumes. Begins are reported in the order of an all-pairs search
-// over the volumes in the order they were added, whatever order the sweep finds them in.
+// steps, and each dynamic volume looks only at the neighbours whose z range can reach its own, so
+// a step costs the volume count plus the pairs that overlap in z, not the product of moving and
+// all volumes. Boxes that have not moved keep the box of the last step. Begins are reported in the order of
+// an all-pairs search over the volumes in the order they were added, whatever order the sweep finds them in.
 
 #include "platform/math/Math.h"
 
@@ -13,6 +14,7 @@
 
 namespace sq
 {
+class Transform;
 class TriggerVolume;
 
 class Physics
@@ -35,8 +37,12 @@ private:
     struct Entry
     {
         TriggerVolume* volume;
-        Vector3 min, max; // world box this step
-        float key;        // sort key: the lowest z
+        const Transform* transform; // the volume's object's
+        Vector3 min, max;           // world box this step
+        // What the box was made from: an unmoved volume keeps its box.
+        uint32_t poseVersion;
+        Vector3 center, size;
+        bool known;
         bool dynamic;
         bool untouchable;
     };
@@ -54,11 +60,13 @@ private:
     uint32_t m_matrix[LAYER_COUNT];
     uint32_t m_nextId = 1;
     std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_order; // indices into m_entries by lowest z
-    bool m_orderStale = false;     // volumes came or went: sort afresh
-    // Volumes the sweep has passed whose z range may still reach the next one.
-    std::vector<uint32_t> m_openDynamic;
-    std::vector<uint32_t> m_openStatic;
+    struct Sorted
+    {
+        float key;      // the entry's lowest z, kept here so that sorting and sweeping read one array
+        uint32_t entry; // index into m_entries
+        bool dynamic;
+    };
+    std::vector<Sorted> m_order; // by lowest z
     std::vector<uint64_t> m_previous;
     std::vector<uint64_t> m_current;
     std::vector<Contact> m_begun;

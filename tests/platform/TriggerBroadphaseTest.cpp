@@ -223,3 +223,36 @@ TEST_F(Sweep, ABoxWithNoUsablePlaceTouchesNothingAndSpoilsNoOtherPair)
             Place(boxes[i], 10.0f);
     }
 }
+
+TEST_F(Sweep, AVolumeFollowsItsMovingParentAndItsOwnResizing)
+{
+    Make(2, 0.0f, 1.0f);
+    boxes[0].object->transform.SetPosition({0.0f, 0.0f, 10.0f});
+    boxes[1].object->transform.SetPosition({0.0f, 0.0f, 20.0f});
+    for (Box& b : boxes)
+    {
+        b.object->transform.SetRotation(Quaternion{});
+        b.volume->center = Vector3{0.0f};
+        b.volume->size = Vector3{1.0f};
+        b.volume->mask = ~0u;
+        b.object->layer = 0;
+    }
+    SceneObject* carrier = world.CreateObject("Carrier");
+    SceneObject* rider = world.CreateObject("Rider");
+    rider->transform.SetParent(&carrier->transform, false);
+    rider->transform.SetLocalPosition({0.0f, 0.0f, 1.0f});
+    auto* v = rider->AddComponent<TriggerVolume>();
+    v->dynamic = true;
+    rider->AddComponent<Witness>()->index = 2;
+    boxes.push_back({rider, v});
+
+    EXPECT_TRUE(StepAndCollect().empty());
+    carrier->transform.SetPosition({0.0f, 0.0f, 9.0f}); // the rider reaches box 0
+    EXPECT_EQ(StepAndCollect(), (std::vector<Pair>{{2, 0}}));
+    carrier->transform.SetPosition({0.0f, 0.0f, 16.0f}); // between the boxes
+    EXPECT_TRUE(StepAndCollect().empty());
+    v->size = {1.0f, 1.0f, 7.0f}; // long enough to reach box 1 without moving
+    EXPECT_EQ(StepAndCollect(), (std::vector<Pair>{{2, 1}}));
+    v->center = {0.0f, 0.0f, -6.0f}; // and now box 0 instead
+    EXPECT_EQ(StepAndCollect(), (std::vector<Pair>{{2, 0}}));
+}
