@@ -27,7 +27,11 @@ SQ_LAZY(CURLMcode, curl_multi_poll,
 SQ_LAZY(CURLMcode, curl_multi_wakeup, (CURLM * multi), (multi))
 
 // The two variadic ones: the option's number range says what the one argument is, as the library
-// itself reads it.
+// itself reads it. The prototype is the library's, whose last named parameter is an enum; clang
+// warns that it may be promoted, which an int-sized enum is not.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
 {
     using Real = CURLcode (*)(CURL*, CURLoption, ...);

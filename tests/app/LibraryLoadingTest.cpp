@@ -52,7 +52,7 @@ TEST(LibraryLoading, HeadlessRunsAndToolsLoadNoWindowAudioOrHttpLibrary)
     }
 }
 
-TEST(LibraryLoading, AShotInAWindowLoadsTheWindowLibraryWhenItNeedsIt)
+TEST(LibraryLoading, InAWindowAShotLoadsTheWindowLibraryWhenItNeedsIt)
 {
     ScratchDir scratch;
     RunResult r =
