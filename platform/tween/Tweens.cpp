@@ -5,9 +5,9 @@
 #include "platform/tween/TweenRecord.h"
 
 #include <algorithm>
-#include <new>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace sq
 {
