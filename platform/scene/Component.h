@@ -140,6 +140,10 @@ private:
 //   class Element : public ComponentKind<Element> { ... };
 template <class Self, class Base = Component> class ComponentKind : public Base
 {
+    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
+                  "a component base between Component and this class skips ComponentKind: declare it as "
+                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+
 public:
     using Base::Base;
     using TypeSelf = Self;
@@ -150,6 +154,10 @@ public:
 //   class Foo : public ComponentT<Foo> { public: static constexpr const char* TYPE = "Foo"; ... };
 template <class Derived, class Base = Component> class ComponentT : public Base
 {
+    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
+                  "a component base between Component and this class skips ComponentKind: declare it as "
+                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+
 public:
     using Base::Base;
     using TypeSelf = Derived;
