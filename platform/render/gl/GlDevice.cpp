@@ -72,6 +72,7 @@ bool SkyProgram::Build(std::string& error)
     eye = program.Uniform("uEye");
     top = program.Uniform("uTop");
     horizon = program.Uniform("uHorizon");
+    corners = program.Uniform("uCorners");
     return true;
 }
 

@@ -38,7 +38,7 @@ struct LitProgram
 struct SkyProgram
 {
     GlProgram program;
-    int invViewProj = -1, eye = -1, top = -1, horizon = -1;
+    int invViewProj = -1, eye = -1, top = -1, horizon = -1, corners = -1;
     bool Build(std::string& error);
 };
 
