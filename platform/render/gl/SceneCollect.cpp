@@ -145,11 +145,11 @@ void CollectParticles(World& world, const Vector3& eye, std::vector<MeshInstance
 {
     // Particle bursts: small lit cubes flying out and shrinking, in the emitter's start colour.
     out.clear();
-    double clock = world.time.time;
+    double gameTime = world.time.time;
     for (ParticleEmitter* e : world.FindObjectsOfType<ParticleEmitter>())
     {
         if (!e->IsActiveAndEnabled() || !e->playing || e->lifetime <= 0.0f) continue;
-        float age = static_cast<float>(clock - e->playStartTime);
+        float age = static_cast<float>(gameTime - e->playStartTime);
         if (age < 0.0f || age > e->lifetime) continue;
         float life = age / e->lifetime;
         Vector3 origin = e->Object()->transform.Position();
