@@ -2,9 +2,11 @@
 
 #include "platform/analytics/JsonLinesAnalyticsSink.h"
 #include "platform/app/Application.h"
+#include "platform/app/DataDirLock.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/audio/SdlMixerAudio.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/Random.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/SdlControllerRumble.h"
@@ -25,10 +27,14 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/UISystem.h"
 #include "profile/Profile.h"
+#include "profile/ShopManager.h"
 #include "services/CountryLookup.h"
+#include "services/Utils.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <utility>
 
 using namespace sq;
 
@@ -82,8 +88,30 @@ bool GameSession::Start(bool headless, std::string& error)
     if (m_options.memoryStore)
         m_store = std::make_unique<MemorySettingsStore>();
     else
-        m_store = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
+    {
+        // Nothing in the data directory is touched before the lock is ours.
+        m_lock = std::make_unique<DataDirLock>();
+        if (!LockDataDir(dataDir, *m_lock, error)) return false;
+        auto sqlite = std::make_unique<SqliteSettingsStore>(StoreFile(dataDir.string()));
+        // Told at the start, so nobody plays on believing the progress is kept.
+        if (!sqlite->Durable())
+        {
+            std::cerr << "squishlane: progress will not be kept after this run: the settings store "
+                      << LogText::Clean(sqlite->File().string()) << " cannot be written ("
+                      << LogText::Clean(sqlite->Problem()) << ")\n";
+            m_storeNotice = "Progress cannot be saved on this device right now";
+        }
+        m_store = std::move(sqlite);
+    }
     Application::SetStore(m_store.get());
+    // A notice is a toast for the player and a line on standard error, which stays written when the
+    // debug log has been switched off.
+    Application::SetNotifier(
+        [](const std::string& text)
+        {
+            vastrel::Utils::Toast(text);
+            std::cerr << "squishlane: " << LogText::Clean(text) << "\n";
+        });
 #ifndef SQ_ANDROID
     m_http = std::make_unique<CurlHttpClient>();
     Application::SetHttp(m_http.get());
@@ -138,6 +166,12 @@ bool GameSession::Start(bool headless, std::string& error)
     if (m_script)
         m_script->SetClickHandler([this](const std::string& control) { UISystem::Click(*m_world, control); });
     if (m_script)
+    {
+        m_script->SetReadyCheck([this](const std::string& control)
+                                { return UISystem::Ready(*m_world, control); });
+        m_script->SetClock([this] { return m_world->time.time; });
+    }
+    if (m_script)
         m_script->SetHostHandler(
             [this](const std::string& method, const std::string& arg)
             {
@@ -151,14 +185,44 @@ bool GameSession::Start(bool headless, std::string& error)
     m_world->LoadScene("Gameplay",
                        m_world->resources().Exists("Scenes/Main", ".json") ? LoadSceneMode::Additive
                                                                            : LoadSceneMode::Single,
-                       [](bool ok)
+                       [this](bool ok)
                        {
                            if (!ok) Log::Error("The gameplay scene could not be loaded");
                            // Loaded from the start, so that every way of quitting saves the profile.
                            Profile::Instance();
+                           if (!m_storeNotice.empty()) Application::Notify(std::exchange(m_storeNotice, {}));
                        });
     m_started = true;
     return true;
+}
+
+bool GameSession::LockDataDir(const std::filesystem::path& dir, DataDirLock& lock, std::string& error)
+{
+    std::string detail;
+    switch (lock.Take(dir, detail))
+    {
+    case DataDirLock::Result::Taken:
+        return true;
+    case DataDirLock::Result::Held:
+        error = "the data directory " + dir.string() + " is in use by another game (" + detail +
+                "); close it first, or give another --data-dir";
+        return false;
+    case DataDirLock::Result::Unavailable:
+        Log::Warning("cannot lock the data directory (" + detail + "); another game could write to it too");
+        return true;
+    }
+    return true;
+}
+
+std::vector<std::string> GameSession::UnsavedRecords() const
+{
+    std::vector<std::string> keys;
+    if (!m_world) return keys;
+    if (const Profile* p = m_world->FindObjectOfType<Profile>(); p && p->Unsaved())
+        keys.push_back(Profile::SAVE_NAME);
+    if (const ShopManager* s = m_world->FindObjectOfType<ShopManager>(); s && s->Unsaved())
+        keys.push_back(ShopManager::SAVE_NAME);
+    return keys;
 }
 
 void GameSession::Frame(float seconds)

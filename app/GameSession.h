@@ -4,8 +4,10 @@
 
 #include "app/LaunchOptions.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sq
 {
@@ -18,6 +20,7 @@ class InputScript;
 class HostBridge;
 class Rumble;
 class AnalyticsSink;
+class DataDirLock;
 } // namespace sq
 
 class GameSession
@@ -41,9 +44,15 @@ public:
 
     // The file the settings store lives in, under a data directory.
     static std::string StoreFile(const std::string& dataDir);
+    // Takes the data directory for this process: false with `error` naming the game that holds
+    // it. A directory where no lock can be made (read-only) is not refused.
+    static bool LockDataDir(const std::filesystem::path& dir, sq::DataDirLock& lock, std::string& error);
+    // The stored records whose latest change has not reached the store (after Quit: lost).
+    std::vector<std::string> UnsavedRecords() const;
 
 private:
     LaunchOptions m_options;
+    std::unique_ptr<sq::DataDirLock> m_lock;
     std::unique_ptr<sq::World> m_world;
     std::unique_ptr<sq::AudioDevice> m_audio;
     std::unique_ptr<sq::SettingsStore> m_store;
@@ -53,6 +62,7 @@ private:
     std::unique_ptr<sq::AnalyticsSink> m_analytics;
     std::unique_ptr<sq::InputState> m_input;
     std::unique_ptr<sq::InputScript> m_script;
+    std::string m_storeNotice; // shown once the first scene is up
     bool m_started = false;
     bool m_quit = false;
 };

@@ -1,7 +1,9 @@
 #include "app/GameSession.h"
 #include "app/LevelCheck.h"
 #include "app/Runners.h"
+#include "platform/core/Log.h"
 #include "platform/core/LogText.h"
+#include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
@@ -44,6 +46,15 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
 {
     long budget = options.frames > 0 ? options.frames : SAFETY_FRAMES;
     Bot bot(options.bot);
+    sq::InputScript* script = session.Script();
+    // The screens are the script's while it has actions left; the bot only steers meanwhile.
+    if (script) bot.Screens().YieldWhile([script] { return !script->Finished(); });
+    auto scriptFailed = [script]
+    {
+        if (!script || !script->TimedOut()) return false;
+        std::cerr << "squishlane: " << sq::LogText::Clean(script->TimeoutMessage()) << "\n";
+        return true;
+    };
     int status = 0;
     for (int run = 1; run <= options.runs && !QuitSignalled(); ++run)
     {
@@ -58,9 +69,12 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
                 bot.Step(session.World(), session.Input());
                 session.Frame(HEADLESS_FRAME_SECONDS);
                 ++waited;
+                if (scriptFailed()) return 1;
             }
             if (RunReport::Current().finished)
             {
+                sq::Log::Warning("The screens after run " + std::to_string(run - 1) +
+                                 " did not lead to the next run; it is started directly");
                 RunReport::Current().Reset();
                 session.World().LoadScene("Gameplay", sq::LoadSceneMode::Single);
             }
@@ -68,12 +82,15 @@ int PlayRuns(const LaunchOptions& options, GameSession& session)
         while (frames < budget && !QuitSignalled())
         {
             session.Input().BeginFrame();
-            bot.Step(session.World(), session.Input());
+            // A screen shown on its own is left as it is: nobody presses its buttons.
+            if (options.screen.empty()) bot.Step(session.World(), session.Input());
             session.Frame(HEADLESS_FRAME_SECONDS);
             ++frames;
+            if (scriptFailed()) return 1;
             // The summary waits for the result screen's load to complete (or fail).
             if (RunReport::Current().finished && !session.World().HasPendingSceneOps()) break;
         }
+        if (QuitSignalled() && !RunReport::Current().finished) RunReport::Current().outcome = "interrupted";
         PrintSummary(run, frames);
         if (RunReport::Current().outcome == "error")
         {
@@ -105,7 +122,8 @@ int RunHeadless(const LaunchOptions& options)
     }
     GameSession session(options);
     std::string error;
-    if (!session.Start(true, error))
+    if (!session.Start(true, error) ||
+        (!options.screen.empty() && !ShowOnlyScreen(session, options.screen, error)))
     {
         std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;
@@ -130,6 +148,13 @@ int RunHeadless(const LaunchOptions& options)
         return 1;
     }
     session.Quit();
+    // Progress the store refused to the end is lost: a tool must not read that as success.
+    for (const std::string& key : session.UnsavedRecords())
+    {
+        std::cerr << "squishlane: the latest \"" << key
+                  << "\" could not be saved: the settings store refused it\n";
+        if (status == 0) status = 1;
+    }
     sq::Trace::Get().CloseFile();
     return status;
 }

@@ -6,7 +6,7 @@
 
 struct LaunchOptions
 {
-    std::string command = "play"; // play, run, playtest, shot, lint, reset, restore
+    std::string command = "play"; // play, run, playtest, shot, sandbox, lint, reset, restore
     std::string dataDir;
     std::optional<int> level;
     int width = 1280;
@@ -27,9 +27,13 @@ struct LaunchOptions
     bool log = false;
     std::string restoreFile; // restore: the kept copy of a record
     std::string out;         // shot: the PNG file
+    std::string screen;      // sandbox: the one screen shown over the waiting level, by scene name
     long shotFrame = 150;    // shot: frames run before the picture (2.5 s: the run is under way)
-    bool stats = false;      // play: print the frame-time split when the window closes
-    bool strict = false;     // an exception from game code ends the run instead of being logged
+    std::string shotScreen;  // shot: the screen to open and wait for instead of counting frames
+    std::string uiJson;      // shot: where to write the layout dump of the pictured frame
+    bool shotBotGiven = false;
+    bool stats = false;  // play: print the frame-time split when the window closes
+    bool strict = false; // an exception from game code ends the run instead of being logged
     bool msaaGiven = false;
     int msaa = 4;    // play and shot: samples per pixel where the driver offers them (0: off)
     int maxFps = 60; // play: frame-rate cap where vsync does not pace (0: none)

@@ -12,10 +12,12 @@
 #include "level/RoadCreator/GroupPath.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogText.h"
+#include "platform/core/SafeFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
+#include "run/LevelContent.h"
 
 #include <filesystem>
 #include <fstream>
@@ -97,9 +99,40 @@ void LintInstance(SceneObject& root, const std::string& file, std::vector<std::s
                                      "\" (length " + std::to_string(road->Length()) + ")");
     }
 }
-} // namespace
 
-int RunLint(const std::vector<std::string>& paths)
+// The ".json" files under a folder; what cannot be walked or read is a problem line, never a stop.
+void CollectFiles(const fs::path& folder, std::vector<fs::path>& files, std::vector<std::string>& problems)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
+    if (ec) problems.push_back(folder.string() + ": cannot be read (" + ec.message() + ")");
+    for (; !ec && it != end;)
+    {
+        const fs::path path = it->path();
+        std::error_code kind;
+        const fs::file_status status = it->symlink_status(kind);
+        if (path.extension() == ".json" && !fs::is_directory(status))
+        {
+            // A link is read for what it points to; a pipe, a device or a link loop is refused.
+            if (std::string refusal = SafeFile::Refusal(path); refusal.empty())
+                files.push_back(path);
+            else
+                problems.push_back(path.string() + ": " + refusal);
+        }
+        it.increment(ec);
+        if (ec)
+        {
+            // An unreadable folder: said once, and the walk goes on past it.
+            problems.push_back(path.string() + ": cannot be read (" + ec.message() + ")");
+            ec.clear();
+            if (it != end) it.disable_recursion_pending();
+            it.increment(ec);
+            if (ec) break;
+        }
+    }
+}
+
+int LintPaths(const std::vector<std::string>& paths)
 {
     Log::SetEnabled(false);
     std::vector<fs::path> files;
@@ -110,30 +143,24 @@ int RunLint(const std::vector<std::string>& paths)
     {
         std::error_code ec;
         if (fs::is_directory(p, ec))
-        {
-            for (const auto& entry : fs::recursive_directory_iterator(p, ec))
-                if (entry.is_regular_file() && entry.path().extension() == ".json")
-                    files.push_back(entry.path());
-        }
-        else if (fs::is_regular_file(p, ec))
+            CollectFiles(p, files, problems);
+        else if (std::string refusal = SafeFile::Refusal(p); refusal.empty())
             files.push_back(p);
         else
-            problems.push_back(p + ": no such file or folder");
+            problems.push_back(p + ": " + refusal);
     }
     std::sort(files.begin(), files.end());
     int checked = 0;
     for (const fs::path& file : files)
     {
-        nlohmann::json doc;
+        std::string why;
+        std::optional<nlohmann::json> parsed = Resources::ReadJsonFile(file, why);
+        if (!parsed)
         {
-            std::ifstream in(file);
-            doc = nlohmann::json::parse(in, nullptr, false);
-        }
-        if (doc.is_discarded())
-        {
-            problems.push_back(file.string() + ": invalid JSON");
+            problems.push_back(file.string() + ": " + why);
             continue;
         }
+        const nlohmann::json& doc = *parsed;
         if (!LooksLikeTemplate(doc)) continue;
         ++checked;
         const fs::path root = AssetsRootOf(file);
@@ -154,6 +181,13 @@ int RunLint(const std::vector<std::string>& paths)
             problems.push_back(error);
             continue;
         }
+        // Level content holding what no level may is reported, never made: its parts would run.
+        if (const SceneObject* proto = tpl->Prototype(); proto && LevelContent::IsLevelContent(*proto))
+            if (std::string refusal = LevelContent::Refusal(*proto); !refusal.empty())
+            {
+                problems.push_back(file.string() + ": " + refusal);
+                continue;
+            }
         SceneObject* holder = world.CreateObject("Lint");
         SceneObject* instance = tpl->Instantiate(world, &holder->transform);
         if (instance) LintInstance(*instance, file.string(), problems);
@@ -169,4 +203,23 @@ int RunLint(const std::vector<std::string>& paths)
     if (!problems.empty()) return 1;
     std::cout << "lint: " << checked << " templates and " << levels << " levels, no problems\n";
     return 0;
+}
+} // namespace
+
+int RunLint(const std::vector<std::string>& paths)
+{
+    // Whatever the files hold, lint ends with a line and a status, never an abort.
+    try
+    {
+        return LintPaths(paths);
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "lint: stopped: " << LogText::Clean(e.what()) << "\n";
+    }
+    catch (...)
+    {
+        std::cout << "lint: stopped on an unexpected error\n";
+    }
+    return 1;
 }

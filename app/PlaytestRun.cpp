@@ -9,8 +9,10 @@
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
 #include "run/Bot.h"
+#include "run/CurveCheck.h"
 #include "run/RunReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -188,10 +190,25 @@ bool DrawChart(const std::vector<Tally>& tallies, const std::vector<std::string>
         d << "# level";
         for (const std::string& bot : bots)
             d << " " << bot << "WinRate " << bot << "Gems " << bot << "Seconds";
-        d << "\n";
+        d << " casualChapter casualBand\n";
         std::map<int, std::map<std::string, const Tally*>> byLevel;
         for (const Tally& t : tallies)
             byLevel[t.level][t.bot] = &t;
+        // The casual bot's win rate over the chapter of five levels and the band of ten a level
+        // belongs to: the curve the catalogue is tuned to, without the scatter of single levels.
+        auto casualOver = [&](int level, int span)
+        {
+            int wins = 0, runs = 0;
+            const int first = (level - 1) / span * span + 1;
+            for (int k = first; k < first + span; ++k)
+                if (auto row = byLevel.find(k); row != byLevel.end())
+                    if (auto it = row->second.find("casual"); it != row->second.end())
+                    {
+                        wins += it->second->wins;
+                        runs += it->second->runs;
+                    }
+            return runs ? std::to_string(100.0 * wins / runs) : std::string("NaN");
+        };
         for (const auto& [level, row] : byLevel)
         {
             d << level;
@@ -204,7 +221,7 @@ bool DrawChart(const std::vector<Tally>& tallies, const std::vector<std::string>
                     d << " " << 100.0 * it->second->wins / std::max(1, it->second->runs) << " "
                       << it->second->Mean(it->second->gems) << " " << it->second->Mean(it->second->seconds);
             }
-            d << "\n";
+            d << " " << casualOver(level, 5) << " " << casualOver(level, 10) << "\n";
         }
     }
     std::string out, in;
@@ -224,19 +241,28 @@ bool DrawChart(const std::vector<Tally>& tallies, const std::vector<std::string>
           << "set xrange [" << first - 0.5 << ":" << last + 0.5 << "]\nset xtics "
           << (last - first >= 20 ? 5 : 1) << "\nset offsets 0, 0, graph 0.06, 0\n"
           << "set ylabel 'win rate (%)'\nset yrange [-5:105]\n";
-        auto plot = [&](int offset, const char* style)
+        const bool casual = std::find(bots.begin(), bots.end(), "casual") != bots.end();
+        auto plot = [&](int offset, const char* style, bool withCurve)
         {
             g << "plot ";
             for (size_t b = 0; b < bots.size(); ++b)
                 g << (b ? ", " : "") << in << " using 1:" << 2 + 3 * b + offset << " with " << style
                   << " lw 2 title '" << bots[b] << "'";
+            // The casual curve smoothed, per chapter of five and per band of ten levels (steps
+            // drawn from each stretch's first level).
+            const size_t col = 2 + 3 * bots.size();
+            if (withCurve && casual)
+                g << ", " << in << " using ($1-0.5):" << col
+                  << " with steps dt 2 lw 2 lc rgb '#207050' title 'casual, per 5 levels', " << in
+                  << " using ($1-0.5):" << col + 1
+                  << " with steps lw 3 lc rgb '#d06000' title 'casual, per 10 levels'";
             g << "\n";
         };
-        plot(0, "linespoints pt 7 ps 0.6");
+        plot(0, "linespoints pt 7 ps 0.6", true);
         g << "set ylabel 'mean gems'\nset yrange [0:*]\n";
-        plot(1, "linespoints pt 7 ps 0.6");
+        plot(1, "linespoints pt 7 ps 0.6", false);
         g << "set ylabel 'mean run length (s)'\nset yrange [0:*]\n";
-        plot(2, "linespoints pt 7 ps 0.6");
+        plot(2, "linespoints pt 7 ps 0.6", false);
         g << "unset multiplot\n";
     }
     std::string scriptArg = script.string();
@@ -339,6 +365,24 @@ int RunPlaytest(const PlaytestOptions& options)
         {
             std::cerr << "squishlane: " << error << "\n";
             status = 1;
+        }
+    }
+    if (options.check)
+    {
+        CurveCheck::Results results;
+        for (const Tally& t : tallies)
+            results[t.bot][t.level] = {t.wins, t.runs};
+        // Beside a JSON document on standard output the verdict goes to standard error.
+        FILE* out = options.json ? stderr : stdout;
+        std::fprintf(out, "\ncurve check (%d seeds)\n", options.seeds);
+        for (const auto& [bot, levels] : results)
+            std::fprintf(out, "  %-7s wins per level %s\n", bot.c_str(),
+                         CurveCheck::WinString(levels).c_str());
+        for (const CurveCheck::Rule& rule : CurveCheck::Evaluate(results))
+        {
+            std::fprintf(out, "  %s  %s (%s)\n", rule.pass ? "pass" : "FAIL", rule.name.c_str(),
+                         rule.detail.c_str());
+            if (!rule.pass && status == 0) status = 1;
         }
     }
     fs::remove_all(scratch, ec);

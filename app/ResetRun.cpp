@@ -1,6 +1,8 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/app/DataDirLock.h"
+#include "platform/core/LogText.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/Profile.h"
 
@@ -20,6 +22,12 @@ int RunReset(const LaunchOptions& options)
             std::cout << "removed file " << f.string() << "\n";
         if (files.empty()) std::cout << "nothing to remove: " << file << " does not exist\n";
         return 0;
+    }
+    sq::DataDirLock lock;
+    if (std::string busy; !GameSession::LockDataDir(dir, lock, busy))
+    {
+        std::cerr << "squishlane: " << sq::LogText::Clean(busy) << "; nothing removed\n";
+        return 1;
     }
     sq::SqliteSettingsStore store(file);
     Profile::ClearReport report = Profile::ClearUserData(store, dir);

@@ -1,7 +1,9 @@
 #include "app/GameSession.h"
 #include "app/Runners.h"
 #include "platform/app/Application.h"
+#include "platform/app/DataDirLock.h"
 #include "platform/core/LogText.h"
+#include "platform/core/SafeFile.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "profile/Profile.h"
 #include "profile/RecordBackup.h"
@@ -16,11 +18,16 @@
 
 namespace fs = std::filesystem;
 
-int RunRestore(const LaunchOptions& options)
+namespace
+{
+int Restore(const LaunchOptions& options)
 {
     fs::path dir = options.dataDir.empty() ? sq::Application::DefaultDataDir() : fs::path(options.dataDir);
+    std::error_code ec;
     fs::path copy = options.restoreFile;
-    if (!fs::exists(copy) && fs::exists(dir / copy)) copy = dir / copy;
+    // A relative name is looked up in the data directory too ("backups/user.dat-...json").
+    if (!fs::exists(fs::symlink_status(copy, ec)) && fs::exists(fs::symlink_status(dir / copy, ec)))
+        copy = dir / copy;
     const std::string key = RecordBackup::KeyOf(copy);
     const std::string shown = sq::LogText::Clean(copy.string(), sq::LogText::MAX_QUOTE_BYTES);
     if (key.empty())
@@ -30,19 +37,34 @@ int RunRestore(const LaunchOptions& options)
                   << "\" (expected a name like user.dat-20250314-093012.json)\n";
         return 2;
     }
-    std::ifstream in(copy, std::ios::binary);
-    if (!in || fs::file_size(copy) > 16 * 1024 * 1024)
+    // The game's own cap and checks: a folder, a pipe, a device or a link loop is refused at once.
+    std::string why;
+    const std::optional<std::string> read = sq::SafeFile::Read(copy, sq::SafeFile::MAX_RESOURCE_BYTES, why);
+    if (!read)
     {
-        std::cerr << "squishlane: cannot read " << shown << "\n";
+        std::cerr << "squishlane: cannot read " << shown << ": " << why << "\n";
         return 1;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = *read;
     // Said before the write, so a player knows how much of it the game will take.
     std::vector<std::string> problems;
     std::string error;
     const bool readable = key == Profile::SAVE_NAME ? bool(UserData::Read(text, &problems, &error))
                                                     : bool(ShopSave::Read(text, &problems, &error));
-    fs::create_directories(dir);
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec))
+    {
+        std::cerr << "squishlane: the data directory "
+                  << sq::LogText::Clean(dir.string(), sq::LogText::MAX_QUOTE_BYTES)
+                  << " is not a folder that can be made or used; nothing restored\n";
+        return 1;
+    }
+    sq::DataDirLock lock;
+    if (std::string busy; !GameSession::LockDataDir(dir, lock, busy))
+    {
+        std::cerr << "squishlane: " << sq::LogText::Clean(busy) << "; nothing restored\n";
+        return 1;
+    }
     sq::SqliteSettingsStore store(GameSession::StoreFile(dir.string()));
     // The text being replaced is kept too, so a restore can itself be undone.
     if (store.HasKey(key))
@@ -73,4 +95,19 @@ int RunRestore(const LaunchOptions& options)
         std::cout
             << "note: some fields are damaged; the game keeps the rest and sets those to their defaults\n";
     return 0;
+}
+} // namespace
+
+int RunRestore(const LaunchOptions& options)
+{
+    // Whatever the file or the folder is, restore ends with a line and a status, never an abort.
+    try
+    {
+        return Restore(options);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "squishlane: restore stopped: " << sq::LogText::Clean(e.what()) << "\n";
+    }
+    return 1;
 }

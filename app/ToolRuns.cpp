@@ -84,8 +84,8 @@ namespace
 // A level file: its root carries a Level component.
 bool IsLevelFile(const std::string& file)
 {
-    std::ifstream in(file);
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    std::string error;
+    const nlohmann::json doc = sq::Resources::ReadJsonFile(file, error).value_or(nlohmann::json());
     if (!doc.is_object() || !doc.contains("components") || !doc["components"].is_array()) return false;
     for (const auto& c : doc["components"])
         if (c.is_object() && c.value("type", "") == Level::TYPE) return true;

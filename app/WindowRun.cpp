@@ -92,7 +92,8 @@ int RunWindow(const LaunchOptions& options)
         return 1;
     }
     GameSession session(chosen);
-    if (!session.Start(false, error))
+    if (!session.Start(false, error) ||
+        (!options.screen.empty() && !ShowOnlyScreen(session, options.screen, error)))
     {
         std::cerr << "squishlane: " << sq::LogText::Clean(error) << "\n";
         return 1;

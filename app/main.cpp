@@ -6,7 +6,10 @@
 //                  [--strict]
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
-//   squishlane shot [--data-dir DIR] [--level N] [--frame F] [--bot NAME] [--size WxH] --out FILE.png
+//   squishlane shot [--data-dir DIR] [--level N] [--frame F | --screen NAME] [--bot NAME] [--size WxH]
+//                   --out FILE.png [--ui-json FILE.json]
+//   squishlane sandbox (--element KIND | --screen NAME) [--headless] [--frames N] [--shot FILE.png]
+//                      [--bot NAME] [--seed S] [--size WxH]
 //   squishlane lint [PATH...]
 //   squishlane reset [--data-dir DIR]
 //   squishlane restore FILE [--data-dir DIR]
@@ -18,18 +21,18 @@
 #include "run/Bot.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <regex>
 
 namespace
 {
-std::atomic<bool> g_quit{false};
+// The signal that asked the process to quit; 0 while none has.
+volatile std::sig_atomic_t g_quitSignal = 0;
 
-void OnQuitSignal(int)
+void OnQuitSignal(int signal)
 {
-    g_quit = true;
+    g_quitSignal = signal;
 }
 
 bool ParseRange(const std::string& text, int& first, int& last)
@@ -55,13 +58,19 @@ bool ParseSize(const std::string& text, LaunchOptions& o)
 
 bool QuitSignalled()
 {
-    return g_quit;
+    return g_quitSignal != 0;
+}
+
+int QuitSignal()
+{
+    return g_quitSignal;
 }
 
 void InstallQuitSignals()
 {
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    // A closed terminal ends the game like a polite kill: the progress is saved first.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, OnQuitSignal);
 }
 
 int main(int argc, char** argv)
@@ -100,7 +109,8 @@ int main(int argc, char** argv)
     run->add_option("--seed", o.seed, "random seed");
     run->add_option("--bot", o.bot,
                     "who steers: none (the centre line), steer (reads the road ahead), strong (plans through "
-                    "everything ahead), novice (plays like a new player)")
+                    "everything ahead), novice (plays like a new player), casual (a player who has got the "
+                    "hang of it)")
         ->check(CLI::IsMember(Bot::Kinds()));
     run->add_option("--ads", o.ads, "how the simulated host answers rewarded adverts")
         ->check(CLI::IsMember({"reward", "fail", "silent"}));
@@ -119,10 +129,12 @@ int main(int argc, char** argv)
     playtest->add_option("--levels", levelRange, "levels A-B (default 1-60)");
     playtest->add_option("--seeds", pt.seeds, "runs per level and bot, seeds 1..N")
         ->check(CLI::Range(1, 1000));
-    playtest->add_option("--bot", playtestBot, "only this bot (default both)")
-        ->check(CLI::IsMember({"strong", "novice"}));
+    playtest->add_option("--bot", playtestBot, "only this bot (default all three)")
+        ->check(CLI::IsMember({"strong", "casual", "novice"}));
     playtest->add_flag("--json", pt.json, "print one JSON document");
     playtest->add_option("--report", pt.reportDir, "write playtest.json and playtest.png into DIR");
+    playtest->add_flag("--check", pt.check,
+                       "check the difficulty curve (pass or fail per rule; exit status 1 when one fails)");
 
     float difficulty = 0.5f;
     uint64_t genSeed = 1;
@@ -143,6 +155,32 @@ int main(int argc, char** argv)
     shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
+    shot->add_option("--screen", o.shotScreen,
+                     "open this screen over the level as the game would and wait for its show animations "
+                     "(Home, Result, RewardSkin, ChestRoom, Shop, Settings)")
+        ->check(CLI::IsMember(ShotScreens()))
+        ->excludes("--frame");
+    shot->add_option("--ui-json", o.uiJson,
+                     "also write every visible widget of the pictured frame to FILE.json");
+    std::string sandboxElement;
+    CLI::App* sandbox = app.add_subcommand(
+        "sandbox",
+        "try one element kind on a short straight road, or one screen, with nothing else in the way "
+        "(over a scratch data folder: the player's progress is never touched)");
+    CLI::Option* elementOption =
+        sandbox->add_option("--element", sandboxElement,
+                            "the element kind: a template name under assets/Elements, or its element type");
+    sandbox->add_option("--screen", o.screen, "the screen, by scene name (assets/Scenes)")
+        ->excludes(elementOption);
+    sandbox->add_flag("--headless", o.headless,
+                      "no window: play the element's run to its result (or --frames) and print the summary");
+    sandbox->add_option("--frames", o.frames, "close after N frames (with --shot: the frame pictured)")
+        ->check(CLI::Range(1L, 100000000L));
+    sandbox->add_option("--shot", o.out, "render the last frame offscreen to this PNG file instead");
+    sandbox->add_option("--bot", o.bot, "who steers the element's run")->check(CLI::IsMember(Bot::Kinds()));
+    sandbox->add_option("--seed", o.seed, "random seed");
+    sandbox->add_option("--trace", o.trace, "headless: write the trace to FILE");
+    sandbox->add_option("--size", size, "window or picture size WxH");
     std::vector<std::string> lintPaths;
     CLI::App* lint = app.add_subcommand(
         "lint", "check level, pattern and element templates for values the game cannot use, and the "
@@ -165,6 +203,8 @@ int main(int argc, char** argv)
             throw CLI::ValidationError("--size", "expected WxH, for example 1280x720");
         if (!levelRange.empty() && !ParseRange(levelRange, pt.firstLevel, pt.lastLevel))
             throw CLI::ValidationError("--levels", "expected A-B with 1 <= A <= B, for example 1-60");
+        if (*sandbox && sandboxElement.empty() && o.screen.empty())
+            throw CLI::ValidationError("sandbox", "give --element KIND or --screen NAME");
         if (level > 0 && !o.levelFile.empty())
             throw CLI::ValidationError("--level-file", "give either --level or --level-file");
     }
@@ -189,21 +229,10 @@ int main(int argc, char** argv)
     if (level > 0) o.level = level;
     o.botGiven = play->count("--bot") > 0;
     o.msaaGiven = play->count("--msaa") > 0;
+    o.shotBotGiven = shot->count("--bot") > 0;
 
     if (!playtestBot.empty()) pt.bots = {playtestBot};
-    InstallQuitSignals();
-    if (*playtest) return RunPlaytest(pt);
     if (*generate) return RunGenerate(difficulty, genSeed, genOut);
-    if (*run)
-    {
-        o.command = "run";
-        return RunHeadless(o);
-    }
-    if (*shot)
-    {
-        o.command = "shot";
-        return RunShot(o);
-    }
     if (*lint)
     {
         o.command = "lint";
@@ -219,5 +248,32 @@ int main(int argc, char** argv)
         o.command = "restore";
         return RunRestore(o);
     }
-    return RunWindow(o);
+    // The commands that play poll for a quit signal, save, and then say which signal ended them.
+    InstallQuitSignals();
+    int status = 0;
+    if (*playtest)
+        status = RunPlaytest(pt);
+    else if (*run)
+    {
+        o.command = "run";
+        status = RunHeadless(o);
+    }
+    else if (*shot)
+    {
+        o.command = "shot";
+        status = RunShot(o);
+    }
+    else if (*sandbox)
+    {
+        o.command = "sandbox";
+        o.botGiven = sandbox->count("--bot") > 0;
+        // A picture of an element's road shows it ahead, before the runner reaches it.
+        o.shotFrame = o.frames > 0 ? o.frames : (o.screen.empty() ? 40 : 30);
+        // Headless, an element's run plays to its result; a screen is shown for a second.
+        if (o.headless && o.frames <= 0 && !o.screen.empty()) o.frames = 60;
+        status = RunSandbox(o, sandboxElement);
+    }
+    else
+        status = RunWindow(o);
+    return QuitSignalled() ? 128 + QuitSignal() : status;
 }

@@ -193,9 +193,11 @@ json ElementLevel(const std::string& name, const fs::path& assets, bool hitCours
         {
             if (at + piece.length > SECTION_ROOM)
                 throw std::runtime_error(name + ": section " + std::to_string(s) + " is full");
+            std::string name = "P";
+            name += std::to_string(count);
             section["children"].push_back(
                 {{"template", piece.templatePath},
-                 {"name", "P" + std::to_string(count)},
+                 {"name", name},
                  {"components", {{{"type", piece.type}, {"position", at}, {"lane", lane}}}}});
             count += piece.elements;
             at += piece.length + 0.8f;

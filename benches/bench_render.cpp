@@ -18,6 +18,7 @@
 #include "platform/render/Shapes.h"
 #include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/GlView.h"
+#include "platform/render/gl/Passes.h"
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/render/gl/SceneCollect.h"
 #include "platform/render/gl/UiCollect.h"
@@ -28,11 +29,13 @@
 #include "platform/window/Window.h"
 #include "run/Bot.h"
 #include "run/Gameplay.h"
+#include "screens/SceneMaster.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -169,9 +172,8 @@ void DrawReference(GlRenderer& renderer, GlProgram& program, int viewProjLocatio
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    Matrix4x4 projection = glm::ortho(0.0f, float(WIDTH), 0.0f, float(HEIGHT), -1.0f, 1.0f);
-    for (const QuadRun& run : lists.ui.runs)
-        device.DrawQuads(run.texture, projection, lists.ui.vertices.data() + run.first, run.count);
+    // The screens are the game's own in both: the reference differs only in how the world is shaded.
+    DrawUiPass(device, lists.ui);
     glBindVertexArray(0);
 }
 } // namespace
@@ -293,5 +295,85 @@ static void BM_RenderLevelFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a screen adds to a frame: level 3 with the result screen open over it (its show animations
+// over), drawn with the UI (arg 1) and without it (arg 0), interleaved in one process. The CPU of
+// the whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
+static void BM_RenderScreenOverLevel(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const int width = 1280, height = 720;
+    Window window;
+    if (!window.Open("bench", width, height, false))
+    {
+        state.SkipWithError(window.Error().c_str());
+        return;
+    }
+    GlView view;
+    view.SetSamples(0);
+    std::string error;
+    if (!view.Init(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    MemorySettingsStore store;
+    RecordingAudio audio;
+    {
+        World world;
+        world.MakeCurrent();
+        Application::SetStore(&store);
+        Application::SetAudio(&audio);
+        Application::SetScreenSize(width, height);
+        Application::SetOption("level", "3");
+        UseSceneFiles(world);
+        world.LoadScene("Gameplay", LoadSceneMode::Single);
+        for (int i = 0; i < 3; ++i)
+            world.Frame(1.0f / 60.0f);
+        if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
+        {
+            state.SkipWithError("level 3 did not build");
+            return;
+        }
+        Gameplay::Instance->Play();
+        for (int i = 0; i < 180; ++i)
+            world.Frame(1.0f / 60.0f);
+        SceneMaster::Instance()->OpenScene(SceneID::Result);
+        for (int i = 0; i < 120; ++i)
+            world.Frame(1.0f / 60.0f);
+        if (!world.IsSceneLoaded("Result"))
+        {
+            state.SkipWithError("the result screen did not open");
+            return;
+        }
+        view.Renderer().SetDrawUi(state.range(0) != 0);
+        // The driver compiles a shader variant for each new combination of state on first use:
+        // that is start-up, not the frame.
+        for (int i = 0; i < 10; ++i)
+        {
+            view.Draw(world, width, height);
+            glFinish();
+        }
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        for (auto _ : state)
+        {
+            view.Draw(world, width, height);
+            glFinish();
+        }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-6;
+        state.counters["processCpuMs"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+        state.counters["uiQuads"] = view.Renderer().Stats().uiQuads;
+        state.counters["drawCalls"] = view.Renderer().Stats().drawCalls;
+    }
+}
+BENCHMARK(BM_RenderScreenOverLevel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // The UI's per-frame cost on a shop-sized screen: three pages of twelve items (picture, label and
 // button each) in a scroll view, with a header and a footer of controls. A frame lays out every
 // rectangle and routes the pointer; the character controller may also ask whether the pointer is
-// over the UI once per frame.
+// over the UI once per frame. The idle case is a frame in which nothing on the screen changes: the
+// widget list is kept, so the UI system only checks that each rectangle and group is as it was.
 
 #include "platform/input/InputState.h"
 #include "platform/scene/World.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +98,45 @@ void BM_UiFrameWhileDragging(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(screen.objects);
 }
 BENCHMARK(BM_UiFrameWhileDragging);
+
+// The UI system's own step for a frame with the pointer up and nothing changing.
+void BM_UiFrameIdle(benchmark::State& state)
+{
+    ShopScreen screen;
+    UISystem& ui = UISystem::Of(screen.world);
+    screen.input.BeginFrame();
+    ui.Step(screen.world);
+    long allocations = AllocationCount();
+    uint64_t collects = ui.CollectCount();
+    for (auto _ : state)
+    {
+        screen.input.BeginFrame();
+        ui.Step(screen.world);
+    }
+    state.counters["objects"] = static_cast<double>(screen.objects);
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(AllocationCount() - allocations),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["collects"] = static_cast<double>(ui.CollectCount() - collects);
+}
+BENCHMARK(BM_UiFrameIdle);
+
+// The same screen when every frame changes the tree (a widget shown or hidden): the list is
+// collected again each time.
+void BM_UiFrameTreeChanging(benchmark::State& state)
+{
+    ShopScreen screen;
+    UISystem& ui = UISystem::Of(screen.world);
+    SceneObject* header = screen.world.FindByPath("Shop/Canvas/Header0");
+    bool on = true;
+    for (auto _ : state)
+    {
+        on = !on;
+        header->SetActive(on);
+        screen.input.BeginFrame();
+        ui.Step(screen.world);
+    }
+}
+BENCHMARK(BM_UiFrameTreeChanging);
 
 void BM_IsPointerOverUi(benchmark::State& state)
 {

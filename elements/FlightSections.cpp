@@ -258,7 +258,9 @@ void FinishLinePlus::Init()
         b->Init();
         if (!colors.empty()) b->SetColor(colors[i % colors.size()], colors[i % colors.size()]);
         // Passing balloon i through its centre makes the multiplier i + 2.
-        b->SetText("X" + std::to_string(i + 2));
+        std::string label = "X"; // appended in steps: GCC 12 misreads "X" + std::string at -O3
+        label += std::to_string(i + 2);
+        b->SetText(label);
         if (!textColors.empty() && b->textMesh) b->textMesh->color = textColors[i % textColors.size()];
         b->Object()->SetActive(false);
     }

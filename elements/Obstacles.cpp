@@ -11,6 +11,7 @@
 #include "player/Character.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace sq;
 
@@ -157,6 +158,8 @@ void PatrolObstacle::Init()
         delay = std::max(delay, 0.0f);
         std::swap(a, b);
     }
+    m_first = a;
+    m_second = b;
     Transform& t = move->transform;
     t.SetLocalPosition(a);
     mySequence = Tweens::Sequence(move.Get())
@@ -164,6 +167,21 @@ void PatrolObstacle::Init()
                      .Append(Tweens::LocalMove(t, a, time).SetEase(ease).SetDelay(delay))
                      .SetLoops(-1, LoopType::Restart)
                      .SetEase(ease);
+}
+
+Vector3 PatrolObstacle::LocalPositionAhead(float secondsAhead) const
+{
+    if (!move) return Vector3(0.0f);
+    const float length = mySequence.Duration();
+    if (!mySequence.IsActive() || !(length > 0.0f) || !(time > 0.0f)) return move->transform.LocalPosition();
+    // The sequence's ease bends the whole cycle's timeline; each leg's ease bends the leg.
+    const double elapsed = std::max(0.0, static_cast<double>(mySequence.Elapsed()) + secondsAhead);
+    const double cycle = std::fmod(elapsed, static_cast<double>(length));
+    const float timeline = EaseValue(ease, static_cast<float>(cycle / length)) * length;
+    if (timeline < delay) return m_first;
+    if (timeline < delay + time) return Lerp(m_first, m_second, EaseValue(ease, (timeline - delay) / time));
+    if (timeline < 2.0f * delay + time) return m_second;
+    return Lerp(m_second, m_first, EaseValue(ease, (timeline - 2.0f * delay - time) / time));
 }
 
 void PatrolObstacle::OnHit(IPlayerCollider& collider)

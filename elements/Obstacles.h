@@ -73,6 +73,14 @@ public:
     void Init() override;
     void OnHit(IPlayerCollider& collider) override;
     void CheckAuthored(std::vector<AuthoredProblem>& out) const override;
+    // Where `move` will be in its parent's space `secondsAhead` from now, read off the running
+    // sequence's timeline with its eases; where it is now when no sequence runs.
+    sq::Vector3 LocalPositionAhead(float secondsAhead) const;
+
+private:
+    // The ends the running sequence goes between, in the order it visits them.
+    sq::Vector3 m_first{0.0f};
+    sq::Vector3 m_second{0.0f};
 };
 
 class SpinObstacle : public sq::ComponentT<SpinObstacle, Element>

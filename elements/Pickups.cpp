@@ -2,6 +2,7 @@
 
 #include "elements/ElementFeedback.h"
 #include "elements/IElementHost.h"
+#include "platform/math/Math.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
 #include "player/Blob.h"
@@ -65,7 +66,7 @@ void KeyElement::Init()
 
 void KeyElement::OnHit(IPlayerCollider&)
 {
-    if (Profile* profile = Profile::Instance()) profile->SetKeyAmount(profile->KeyAmount() + 1);
+    if (Profile* profile = Profile::Instance()) profile->SetKeyAmount(SaturatingAdd(profile->KeyAmount(), 1));
     if (IElementHost* host = IElementHost::Current()) host->ShowKeyAmount();
     ElementFeedback::ReleaseEffect(fx.Get());
     Object()->SetActive(false);

@@ -192,6 +192,14 @@ int MaterialObstacle::MinValue() const
     return m;
 }
 
+int MaterialObstacle::MostDemandingMinValue() const
+{
+    int m = INT_MAX;
+    for (int v : values)
+        m = std::min(m, std::min(v, MAX_STRENGTH));
+    return m;
+}
+
 void MaterialObstacle::CheckAuthored(std::vector<AuthoredProblem>& out) const
 {
     if (blockMaterials.empty()) out.push_back({"blockMaterials", "no slots"});

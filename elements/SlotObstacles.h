@@ -78,4 +78,6 @@ public:
     void CheckAuthored(std::vector<AuthoredProblem>& out) const override;
     void LintAuthored(std::vector<AuthoredProblem>& out) const override;
     int MinValue() const override;
+    int MostDemandingMinValue() const override;
+    int ValueCount() const override { return static_cast<int>(values.size()); }
 };

@@ -1,5 +1,7 @@
 #include "fuzz/FuzzTargets.h"
 
+#include "app/GameSession.h"
+#include "app/LevelCheck.h"
 #include "level/Level.h"
 #include "platform/core/Log.h"
 #include "platform/core/LogText.h"
@@ -11,6 +13,8 @@
 #include "platform/template/Template.h"
 #include "profile/ShopSave.h"
 #include "profile/UserData.h"
+#include "run/Bot.h"
+#include "run/RunReport.h"
 #include "services/AdEmpty.h"
 #include "services/CountryLookup.h"
 
@@ -49,6 +53,10 @@ bool CleanLine(const std::string& line, size_t cap)
         if (c < 0x20 || c == 0x7F) return false;
         if (c == 0xC2 && i + 1 < line.size() && (unsigned char)line[i + 1] < 0xA0) return false;
     }
+    // A few of the invisible and reordering characters the cleaner escapes.
+    for (const char* hidden : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+                               "\xE2\x81\xA6", "\xC2\xAD"})
+        if (line.find(hidden) != std::string::npos) return false;
     return true;
 }
 
@@ -175,6 +183,55 @@ int HostAnswer(const uint8_t* data, size_t size)
     Require(world.time.timeScale == (answer ? 1.0f : 0.0f), "an answer resumes game time");
     world.Destroy(object);
     world.Frame(1.0f / 60.0f);
+    return 0;
+}
+
+int LevelPlay(const uint8_t* data, size_t size)
+{
+    // The seconds a level is played: past the start, into the first elements.
+    constexpr int FRAMES = 240;
+    static const fs::path dir = []
+    {
+        fs::path d = fs::temp_directory_path() / ("sq-fuzz-level-" + std::to_string(::getpid()));
+        fs::create_directories(d / "data");
+        return d;
+    }();
+    const fs::path file = dir / "level.json";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::string problem;
+    if (!CheckLevelFile(file.string(), problem))
+    {
+        Require(!problem.empty(), "a refused level says why");
+        return 0;
+    }
+    LaunchOptions options;
+    options.command = "run";
+    options.headless = true;
+    options.levelFile = file.string();
+    options.memoryStore = true;
+    options.bot = "strong";
+    options.dataDir = (dir / "data").string();
+    {
+        GameSession session(options);
+        std::string error;
+        Require(session.Start(true, error), "a level that passed the check starts");
+        Bot bot(options.bot);
+        for (int f = 0; f < FRAMES && !RunReport::Current().finished; ++f)
+        {
+            session.Input().BeginFrame();
+            bot.Step(session.World(), session.Input());
+            session.Frame(1.0f / 60.0f);
+        }
+        Require(RunReport::Current().outcome != "error", "a level that passed the check builds");
+        session.Quit();
+    }
+    // The analytics log would grow with every input.
+    std::error_code ec;
+    fs::remove_all(dir / "data", ec);
+    fs::create_directories(dir / "data", ec);
     return 0;
 }
 

@@ -24,6 +24,9 @@ int GeolocationAnswer(const uint8_t* data, size_t size);
 int InputScriptText(const uint8_t* data, size_t size);
 int HostAnswer(const uint8_t* data, size_t size);
 int LogLine(const uint8_t* data, size_t size);
+// A level file played the way `run --headless --level-file` plays it: the pre-play check, then
+// the first seconds with the strong bot.
+int LevelPlay(const uint8_t* data, size_t size);
 
 inline constexpr NamedTarget TARGETS[] = {
     {"template", TemplateAndLevel},
@@ -33,5 +36,6 @@ inline constexpr NamedTarget TARGETS[] = {
     {"input_script", InputScriptText},
     {"host_answer", HostAnswer},
     {"log_line", LogLine},
+    {"level_play", LevelPlay},
 };
 } // namespace fuzz

@@ -4,6 +4,7 @@
 
 #include "core/Singleton.h"
 
+#include <cstdint>
 #include <string>
 
 namespace sq
@@ -29,8 +30,12 @@ public:
     const sq::Template* GetLevel();
     // The template "Levels/Level<level>", without wrapping; null when missing (logged).
     const sq::Template* GetLevel(int level);
-    // The catalogue index 1..60 of a profile level number (the remainder keeps the dividend's sign).
-    static int CatalogueIndex(int profileLevel) { return ((profileLevel - 1) % levelCount) + 1; }
+    // The catalogue repeats; a level below 1 (only from a damaged record) plays the first one.
+    static int CatalogueIndex(int profileLevel)
+    {
+        const int64_t level = profileLevel < 1 ? 1 : profileLevel;
+        return static_cast<int>((level - 1) % levelCount) + 1;
+    }
     // The resource path of catalogue level `level`, without wrapping.
     static std::string LevelPath(int level);
 

@@ -75,7 +75,8 @@ Element* Element::DeliverContact(IPlayerCollider& collider, const SceneObject& o
     if (!target) return nullptr;
     if (Trace::Get().Active())
         Trace::Get().Emit("hit", {{"element", target->TypeName()}, {"part", partName}});
-    target->OnHit(collider);
+    // Data that failed its checks makes the element inert whatever its kind's OnHit assumes.
+    if (!target->Inert()) target->OnHit(collider);
     return target;
 }
 
@@ -83,6 +84,7 @@ bool Element::AuthoredDataUsable()
 {
     std::vector<AuthoredProblem> problems;
     CheckAuthored(problems);
+    m_checked = true;
     m_inert = !problems.empty();
     if (m_inert)
         Log::Error(Object()->Path() + ": " + TypeName() + "." + problems.front().field + ": " +

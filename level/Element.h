@@ -82,7 +82,14 @@ protected:
     // For a kind's Init: false (and one error line naming the object and the first problem) when
     // the authored data cannot work; the element then stays inert for the run.
     bool AuthoredDataUsable();
-    bool Inert() const { return m_inert; }
+    // Whether the authored data cannot work. Checked on first use when Init has not run (an
+    // element outside any section, or on a section that never initialised it), so a contact never
+    // reaches data that failed its checks.
+    bool Inert()
+    {
+        if (!m_checked) AuthoredDataUsable();
+        return m_inert;
+    }
 
     sq::Ref<RoadCreator::GroupPath> groupPath; // the section that placed the element
     sq::Ref<GroupElement> groupElement;        // the group directly containing it, if any
@@ -90,4 +97,5 @@ protected:
 
 private:
     bool m_inert = false;
+    bool m_checked = false; // the authored data has been checked at least once
 };

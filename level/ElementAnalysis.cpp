@@ -44,6 +44,7 @@ void ElementAnalysis::Fields(FieldVisitor& v)
     v.Field("singlePatterns", singlePatterns);
     v.Field("megaKicker", megaKicker);
     v.Field("ELEMENT_DISTANCE", ELEMENT_DISTANCE);
+    v.Field("notes", notes);
 }
 
 float ElementAnalysis::GetElementLength(const Element& e)
@@ -67,6 +68,13 @@ float ElementAnalysis::GetTotalMinColor(const Element& e)
     for (IStrengthBlock* row : e.Object()->GetComponentsInChildren<IStrengthBlock>())
         total += static_cast<float>(row->MinValue());
     return total;
+}
+
+bool ElementAnalysis::HasRowWithoutValues(const Element& e)
+{
+    for (IStrengthBlock* row : e.Object()->GetComponentsInChildren<IStrengthBlock>())
+        if (row->ValueCount() == 0) return true;
+    return false;
 }
 
 int ElementAnalysis::GetRescueCount(const Element& e)
@@ -145,6 +153,20 @@ bool ElementAnalysis::Validate(std::string& problem)
     else if (megaKicker.empty())
         problem = "no megaKicker";
     if (!problem.empty()) return false;
+    // A strength row without values asks for more strength than any number of rescues gives.
+    for (size_t i = 0; i < colorPatterns.size(); ++i)
+    {
+        SceneObject* o = Copy(colorPatterns[i], nullptr, problem);
+        if (!o) return false;
+        const bool empty = HasRowWithoutValues(*o->GetComponent<Element>());
+        world().DestroyImmediate(o);
+        if (empty)
+        {
+            problem = "colorPatterns[" + std::to_string(i) + "] " + colorPatterns[i] +
+                      " has a strength-block row with no values";
+            return false;
+        }
+    }
     // Every growth pattern that can be drawn must carry a rescue, or the rescue loop never ends.
     size_t drawable = babyPatterns.size() > 1 ? babyPatterns.size() - 1 : 1;
     for (size_t i = 0; i < drawable; ++i)
@@ -214,6 +236,8 @@ Level* ElementAnalysis::GenerateLevel(float difficulty, LevelPlan* plan)
         SceneObject* colour = Copy(colourPath, &roadObject->transform, problem);
         if (!colour) return fail(levelObject, problem);
         Element* e = colour->GetComponent<Element>();
+        if (HasRowWithoutValues(*e))
+            return fail(levelObject, colourPath + ": a strength-block row with no values");
         placed.insert(placed.begin(), {e, colourPath});
         d += GetElementLength(*e) + ELEMENT_DISTANCE;
         float need = GetTotalMinColor(*e);

@@ -73,6 +73,8 @@ public:
     std::vector<std::string> singlePatterns;
     std::string megaKicker;
     float ELEMENT_DISTANCE = 5.0f;
+    // Why the pools are laid out as they are, for whoever edits them; nothing reads it.
+    std::string notes;
 
     void Fields(sq::FieldVisitor& v) override;
 
@@ -89,6 +91,8 @@ public:
     static float GetElementLength(const Element& e);
     // A group's summed least strengths over its active strength-block rows; 0 for other kinds.
     static float GetTotalMinColor(const Element& e);
+    // Whether a strength-block row on e or below it has no slot values at all.
+    static bool HasRowWithoutValues(const Element& e);
     // A group's number of active growth pickups; 0 for other kinds.
     static int GetRescueCount(const Element& e);
 

@@ -15,4 +15,10 @@ public:
     virtual ~IStrengthBlock() = default;
     // The smallest slot value of the row; -1 for a row with an empty slot.
     virtual int MinValue() const = 0;
+    // The most the row can ask for: its smallest slot value with every strength chosen at run time
+    // counted at the largest it can come out as.
+    virtual int MostDemandingMinValue() const = 0;
+    // How many slot values the row has; a row without any asks for no strength the generator can
+    // ever rescue.
+    virtual int ValueCount() const = 0;
 };

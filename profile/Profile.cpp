@@ -25,13 +25,22 @@ void Profile::Load()
 {
     data = UserData{};
     needSave = false;
+    pinCatalogueProgress = !Application::Option("levelFile").empty();
+    Read();
+    storedLevel = data.level;
+    storedCoins = data.coins;
+}
+
+void Profile::Read()
+{
     SettingsStore* store = Application::Store();
     if (!store || !store->HasKey(SAVE_NAME))
     {
         Log::Warning("Init game data!");
         return;
     }
-    const std::string text = store->GetString(SAVE_NAME);
+    // Whatever type the value was stored with, its bytes are the text to read or keep.
+    const std::string text = store->GetText(SAVE_NAME).value_or("");
     std::vector<std::string> problems;
     std::string error;
     std::optional<UserData> stored = UserData::Read(text, &problems, &error);
@@ -88,26 +97,24 @@ void Profile::CreateNewSkinProgress()
 
 void Profile::SaveData()
 {
-    SettingsStore* store = Application::Store();
-    if (!store)
+    if (!pinCatalogueProgress)
     {
-        Log::Warning(fmt::format("{}: no settings store to write to", SAVE_NAME));
+        writer.Write(data.Write());
         return;
     }
-    try
-    {
-        if (!store->SetString(SAVE_NAME, data.Write()))
-            Log::Warning(fmt::format("{}: the record could not be written; it is kept in memory", SAVE_NAME));
-    }
-    catch (const std::exception& e)
-    {
-        Log::Warning(fmt::format("{}: the record could not be written ({})", SAVE_NAME, e.what()));
-    }
+    UserData stored = data;
+    stored.level = storedLevel;
+    stored.coins = storedCoins;
+    writer.Write(stored.Write());
 }
 
 void Profile::LateUpdate()
 {
-    if (!needSave) return;
+    if (!needSave)
+    {
+        writer.Retry();
+        return;
+    }
     SaveData();
     needSave = false;
 }

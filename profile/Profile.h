@@ -4,6 +4,7 @@
 // frame in which it changed, when the app is paused and when it quits.
 
 #include "core/Singleton.h"
+#include "profile/RecordWriter.h"
 #include "profile/UserData.h"
 
 #include <cstdint>
@@ -43,8 +44,11 @@ public:
     // Starts earning the next reward skin.
     void CreateNewSkinProgress();
 
-    // Writes the record now; a failed write is logged and the record stays in memory.
+    // Writes the record now; a record the store refuses stays in memory and is tried again a
+    // moment later, and the player is told once.
     void SaveData();
+    // A change has not reached the store yet.
+    bool Unsaved() const { return writer.Pending(); }
     const UserData& Data() const { return data; }
     bool NeedSave() const { return needSave; }
 
@@ -72,7 +76,14 @@ public:
 private:
     void RequestSave() { needSave = true; }
     void Load();
+    void Read();
 
     UserData data;
     bool needSave = false;
+    RecordWriter writer{SAVE_NAME};
+    // A session that plays a level file from outside the catalogue: such runs neither advance the
+    // catalogue level nor pay gems into the stored record, whatever the file holds.
+    bool pinCatalogueProgress = false;
+    int32_t storedLevel = 1;
+    int32_t storedCoins = 0;
 };

@@ -2,9 +2,12 @@
 
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/SafeFile.h"
 #include "platform/store/SettingsStore.h"
 #include "profile/Profile.h"
 #include "profile/ShopManager.h"
+#include "profile/ShopSave.h"
+#include "profile/UserData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +24,20 @@ namespace
 {
 constexpr const char* EXTENSION = ".json";
 
-std::string ReadFile(const fs::path& path)
+std::optional<std::string> ReadFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string error;
+    return sq::SafeFile::Read(path, sq::SafeFile::MAX_RESOURCE_BYTES, error);
+}
+
+// A copy the game can read in full: the one a player most needs when the newer ones are damaged.
+bool ReadsInFull(const std::string& key, const fs::path& copy)
+{
+    std::optional<std::string> text = ReadFile(copy);
+    if (!text) return false;
+    std::vector<std::string> problems;
+    if (key == Profile::SAVE_NAME) return UserData::Read(*text, &problems) && problems.empty();
+    return ShopSave::Read(*text, &problems) && problems.empty();
 }
 
 std::string TimeStamp()
@@ -115,11 +128,7 @@ std::string RecordBackup::Keep(sq::SettingsStore* store, const fs::path& dataDir
         if (!ec && WriteWhole(target, text))
         {
             copies.push_back(target);
-            while (copies.size() > KEEP)
-            {
-                fs::remove(copies.front(), ec);
-                copies.erase(copies.begin());
-            }
+            Rotate(dataDir, key, copies);
             return target.string();
         }
     }
@@ -132,6 +141,36 @@ std::string RecordBackup::Keep(sq::SettingsStore* store, const fs::path& dataDir
     return {};
 }
 
+void RecordBackup::Rotate(const fs::path& dataDir, const std::string& key, std::vector<fs::path>& copies)
+{
+    if (copies.size() <= KEEP) return;
+    // The newest few stay, and so does the newest copy that reads in full even when it is older:
+    // a string of damaged records (or restores of damaged files) never pushes out the last good one.
+    const size_t firstKept = copies.size() - KEEP;
+    size_t good = copies.size();
+    for (size_t i = copies.size(); i-- > 0;)
+        if (ReadsInFull(key, copies[i]))
+        {
+            good = i;
+            break;
+        }
+    size_t removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> kept;
+    for (size_t i = 0; i < copies.size(); ++i)
+    {
+        if (i >= firstKept || i == good)
+            kept.push_back(copies[i]);
+        else if (fs::remove(copies[i], ec))
+            ++removed;
+    }
+    copies = std::move(kept);
+    if (removed > 0)
+        sq::Log::Info(fmt::format("{}: removed {} older kept cop{} from '{}'; kept the newest {}{}", key,
+                                  removed, removed == 1 ? "y" : "ies", (dataDir / FOLDER).string(), KEEP,
+                                  good < firstKept ? " and the last one that reads in full" : ""));
+}
+
 std::string RecordBackup::Keep(const std::string& key, std::string_view text)
 {
     return Keep(sq::Application::Store(), sq::Application::DataDir(), key, text);
@@ -141,7 +180,8 @@ void RecordBackup::KeepAndWarn(const std::string& key, std::string_view text, bo
                                const std::vector<std::string>& problems, const std::string& error,
                                const char* instead)
 {
-    const std::string kept = Keep(key, text);
+    // A value that held nothing leaves nothing to keep.
+    const std::string kept = text.empty() ? std::string() : Keep(key, text);
     std::string what;
     if (salvaged)
     {
@@ -152,6 +192,7 @@ void RecordBackup::KeepAndWarn(const std::string& key, std::string_view text, bo
     else
         what = fmt::format("unreadable record ({}); {}", error, instead);
     sq::Log::Warning(fmt::format("{}: {}; {}", key, what,
-                                 kept.empty() ? "no copy of the stored text could be kept"
-                                              : "the stored text is kept in " + kept));
+                                 text.empty()   ? "the stored value held no text"
+                                 : kept.empty() ? "no copy of the stored text could be kept"
+                                                : "the stored text is kept in " + kept));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Stored texts that could not be read in full are kept aside before anything can replace them:
 // a file in the "backups" folder of the data directory, named after the record's key and the
-// time ("user.dat-20250314-093012.json"), the newest few of each key kept. Where no file can be
+// time ("user.dat-20250314-093012.json"), the newest few of each key kept, and beside them the
+// newest copy that the game reads in full, however old; the rest are removed. Where no file can be
 // written (no data directory, a read-only disk) the text goes under the store key
 // "<key>.unreadable" instead. A player gets a record back with `squishlane restore FILE`.
 
@@ -40,6 +41,10 @@ public:
     // The copies of a key in the data directory, oldest first.
     static std::vector<std::filesystem::path> Copies(const std::filesystem::path& dataDir,
                                                      const std::string& key);
+    // Removes what the folder no longer keeps of `copies` (a key's copies, oldest first, the newest
+    // just written) and leaves the kept ones in `copies`; one log line says how many went.
+    static void Rotate(const std::filesystem::path& dataDir, const std::string& key,
+                       std::vector<std::filesystem::path>& copies);
     // The record key a copy belongs to ("user.dat" for "user.dat-20250314-093012.json"), empty when
     // the name is not a copy's.
     static std::string KeyOf(const std::filesystem::path& copy);

@@ -53,7 +53,8 @@ void ShopManager::Init()
     const std::string firstSkin = data && !data->skinList.empty() ? data->skinList.front() : std::string();
     if (store && store->HasKey(SAVE_NAME))
     {
-        const std::string text = store->GetString(SAVE_NAME);
+        // Whatever type the value was stored with, its bytes are the text to read or keep.
+        const std::string text = store->GetText(SAVE_NAME).value_or("");
         std::vector<std::string> problems;
         std::string error;
         std::optional<ShopSave> stored = ShopSave::Read(text, &problems, &error);
@@ -198,19 +199,5 @@ std::shared_ptr<const Picture> ShopManager::GetSkinPreview(const std::string& sk
 
 void ShopManager::Write()
 {
-    SettingsStore* store = Application::Store();
-    if (!store)
-    {
-        Log::Warning(fmt::format("{}: no settings store to write to", SAVE_NAME));
-        return;
-    }
-    try
-    {
-        if (!store->SetString(SAVE_NAME, save.Write()))
-            Log::Warning(fmt::format("{}: the record could not be written; it is kept in memory", SAVE_NAME));
-    }
-    catch (const std::exception& e)
-    {
-        Log::Warning(fmt::format("{}: the record could not be written ({})", SAVE_NAME, e.what()));
-    }
+    writer.Write(save.Write());
 }

@@ -5,6 +5,7 @@
 // An empty skin id means "none": no skin is left to earn, or none is worn.
 
 #include "core/Singleton.h"
+#include "profile/RecordWriter.h"
 #include "profile/ShopData.h"
 #include "profile/ShopSave.h"
 
@@ -28,7 +29,12 @@ public:
 
     // Loads the catalogue and the record; the members below run it first when it has not run.
     void Init();
+    ShopManager() { UseLateUpdate(); }
     void Awake() override { Init(); }
+    // A record the store refused is written again here, once its retry time has come.
+    void LateUpdate() override { writer.Retry(); }
+    // A change has not reached the store yet.
+    bool Unsaved() const { return writer.Pending(); }
 
     // The catalogue; empty when "ShopData" did not load.
     const ShopData& Data();
@@ -59,5 +65,6 @@ private:
     const ShopData* data = nullptr;
     ShopSave save;
     bool initialized = false;
+    RecordWriter writer{SAVE_NAME};
     std::map<std::string, std::shared_ptr<const sq::Picture>> previews;
 };

@@ -5,9 +5,18 @@
 // gates and strong blocks push it away. "strong" reads further, knows every kind's hidden state
 // and plans a whole path through what is ahead, with room to get there. "novice" plays as a new
 // player does: it looks only a little way ahead and now and then, misjudges gates and blocks,
-// and steers with drags that overshoot before they settle.
+// and steers with drags that overshoot before they settle. "casual" plays as a player who has
+// got the hang of it: it looks a middling way ahead a few times a second, acts on what it saw only
+// after a human reaction time, knows the blocks' strengths but not where a patrol will be, now
+// and then misreads a gate, and sometimes looks away for a moment.
+//
+// Each bot is three parts: its reading of the road (RoadAhead), its planner (LanePlanner) and its
+// hands on the input (BotInput); this class picks the settings of each kind and runs them.
 
-#include "platform/math/Math.h"
+#include "run/BotInput.h"
+#include "run/LanePlanner.h"
+#include "run/RoadAhead.h"
+#include "run/ScreenPilot.h"
 
 #include <random>
 #include <string>
@@ -17,62 +26,46 @@ namespace sq
 {
 class World;
 class InputState;
-class Transform;
-class TriggerVolume;
 } // namespace sq
 
 class Gameplay;
-class Element;
 
 class Bot
 {
 public:
-    static constexpr float LANE_LIMIT = 2.6f;
     static constexpr float LOOK_AHEAD = 22.0f;
     static constexpr float STRONG_LOOK_AHEAD = 28.0f;
     static constexpr float NOVICE_LOOK_AHEAD = 11.0f;
+    static constexpr float CASUAL_LOOK_AHEAD = 16.0f;
 
     explicit Bot(std::string kind);
     const std::string& Kind() const { return m_kind; }
     // Called before each frame with that frame's input.
     void Step(sq::World& world, sq::InputState& input);
+    // The bot's way through the screens between runs.
+    ScreenPilot& Screens() { return m_screens; }
     // The kinds `--bot` accepts.
     static const std::vector<std::string>& Kinds();
 
-    // Something on the road ahead as a bot judges it: a stretch of road, a band across it, and
-    // what touching it is worth (negative: harmful).
-    struct Mark
-    {
-        float nearAhead; // along the runner's forward axis
-        float farAhead;
-        float lateral; // centre of the band, from the runner's centre line
-        float half;
-        float weight;
-        bool centreOnly; // only the blob's centre counts (strength blocks, balloon centres)
-    };
-    // What lies within `lookahead` in front of the character, as this bot judges it.
-    void Survey(Gameplay& game, float lookahead, std::vector<Mark>& out);
-    // The sideways offset the steering bot heads for, from what lies ahead of the character.
-    float ChooseLane(Gameplay& game, float currentLane);
-    // The lane to head for on the best path through `marks`: slices of road ahead, each lane
-    // reachable from the last within `lateralPerUnit` of sideways travel per unit of road.
-    static float PlanLane(const std::vector<Mark>& marks, float lane, float halfWidth, float lateralPerUnit,
-                          float lookahead);
-
 private:
+    enum class Play
+    {
+        None,
+        Steer,
+        Strong,
+        Novice,
+        Casual
+    };
     void Steer(sq::World& world, Gameplay* game, sq::InputState& input);
-    void Hold(sq::InputState& input, int direction);
-    void Drag(sq::InputState& input, Gameplay& game, float target);
-    // A new player's wrong call about one element, fixed for the run.
-    bool Misjudges(const Element& e) const;
+    void SteerCasual(sq::World& world, Gameplay& game, sq::InputState& input);
 
     std::string m_kind;
-    long m_homeSeenFrame = -1;
-    long m_resultSeenFrame = -1;
-    int m_held = 0; // -1 left, +1 right, 0 none
-    std::vector<sq::TriggerVolume*> m_volumes;
-    std::vector<float> m_scores;
-    std::vector<Mark> m_marks;
+    Play m_play = Play::None;
+    ScreenPilot m_screens;
+    RoadAhead m_road;
+    LanePlanner m_planner;
+    BotInput m_hands;
+    std::vector<RoadMark> m_marks;
     float m_aim = 0.0f;
     // The novice's own dice, apart from the game's random source so they never shift its draws.
     std::mt19937 m_rng;
@@ -80,6 +73,7 @@ private:
     double m_nextLook = 0.0;
     float m_settleAim = 0.0f;
     double m_settleAt = -1.0;
-    bool m_dragging = false;
-    sq::Vector2 m_pointer{0.0f};
+    // The casual bot's decision waiting for its reaction time to pass.
+    float m_pendingAim = 0.0f;
+    double m_pendingAt = -1.0;
 };

@@ -3,6 +3,7 @@
 #include "core/GameConstanst.h"
 #include "elements/BonusCoinElement.h"
 #include "level/FogTransition.h"
+#include "platform/math/Math.h"
 #include "player/Blob.h"
 #include "player/Character.h"
 #include "profile/Profile.h"
@@ -67,7 +68,7 @@ void WinState::Enter(sq::Component* data)
     Profile* profile = Profile::Instance();
     int level = profile ? profile->Level() : 1;
     if (Analytics* a = Analytics::Instance()) a->LogEvent("win_" + std::to_string(level));
-    if (profile) profile->SetLevel(level + 1);
+    if (profile) profile->SetLevel(sq::SaturatingAdd(level, 1));
     FogTransition::Start(*game, 6.0f, GameConstanst::FogStartDistanceFar, GameConstanst::FogEndDistanceFar);
     if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Result);
     Report(*game, "win");

@@ -15,15 +15,14 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 #include "platform/tween/Tweens.h"
-#include "platform/ui/UIGroup.h"
-#include "platform/ui/UIRect.h"
-#include "platform/ui/UIText.h"
 #include "player/Blob.h"
 #include "player/CameraController.h"
 #include "player/Character.h"
 #include "profile/Profile.h"
 #include "run/GameStates.h"
+#include "run/LevelContent.h"
 #include "run/RunReport.h"
+#include "screens/Hud.h"
 #include "screens/SceneMaster.h"
 #include "services/AdEmpty.h"
 #include "services/Ads.h"
@@ -57,9 +56,7 @@ void Gameplay::Fields(FieldVisitor& v)
     v.Field("levelTemplate", levelTemplate);
     v.Field("cameraController", cameraController);
     v.Field("finishStage", finishStage);
-    v.Field("progressArrow", progressArrow);
-    v.Field("levelProgressText", levelProgressText);
-    v.Field("keyGroup", keyGroup);
+    v.Field("hud", hud);
 }
 
 void Gameplay::Awake()
@@ -144,6 +141,17 @@ bool Gameplay::BuildLevel()
     const bool fallBack = Application::FallsBackToFirstLevel();
     auto build = [this](const Template* tpl)
     {
+        // A level holding what no level may is not made at all: its parts would run on copying.
+        if (tpl && tpl->Prototype())
+        {
+            m_levelRefusal = LevelContent::Refusal(*tpl->Prototype());
+            if (!m_levelRefusal.empty())
+            {
+                m_levelRefusal = RunReport::Current().levelSource + ": " + m_levelRefusal;
+                Log::Error(m_levelRefusal);
+                tpl = nullptr;
+            }
+        }
         SceneObject* levelObject = tpl ? tpl->Instantiate(world(), &transform()) : nullptr;
         level = levelObject ? levelObject->GetComponent<Level>() : nullptr;
         return levelObject;
@@ -177,6 +185,7 @@ void Gameplay::Init()
     Profile* profile = Profile::Instance();
     RunReport::Current().Reset();
     RunReport::Current().level = AssetManager::RunLevelNumber();
+    m_levelNumber = RunReport::Current().level;
     RunReport::Current().keysAtStart = profile ? profile->KeyAmount() : 0;
 
     m_levelReady = false;
@@ -184,7 +193,9 @@ void Gameplay::Init()
     {
         std::string why;
         if (!level || !level->Validate(why))
-            why = why.empty() ? "the level template could not be loaded" : why;
+            why = !m_levelRefusal.empty() ? m_levelRefusal
+                  : why.empty()           ? "the level template could not be loaded"
+                                          : why;
         Log::Error("The level could not be built; the run cannot start: " + why);
         RunReport::Current().error = why;
         RunReport::Current().outcome = "error";
@@ -202,16 +213,13 @@ void Gameplay::Init()
     m_speed = first ? first->speed : 10.0f;
     BonusCoinElement::XCount = 1;
     EarnedGem = 0;
-    if (levelProgressText) levelProgressText->text = std::to_string(profile ? profile->Level() : 1);
-    SetProgressBarVisible(false);
+    if (hud)
+    {
+        hud->SetLevel(m_levelNumber);
+        hud->SetProgressVisible(false);
+    }
     if (finishStage) finishStage->Object()->SetActive(false);
     if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Home);
-}
-
-void Gameplay::SetProgressBarVisible(bool visible)
-{
-    if (!progressArrow) return;
-    if (Transform* bar = progressArrow->transform().Parent()) bar->Owner()->SetActive(visible);
 }
 
 void Gameplay::Play()
@@ -220,7 +228,7 @@ void Gameplay::Play()
     if (!m_levelReady) return;
     if (SceneMaster* sm = SceneMaster::Instance()) sm->CloseScene(SceneID::Home);
     if (character) character->Play();
-    SetProgressBarVisible(true);
+    if (hud) hud->SetProgressVisible(true);
     RunReport::Current().playStartSeconds = world().time.time;
     ChangeState(GameState::Play);
 }
@@ -231,12 +239,8 @@ void Gameplay::DoFrame()
     if (character) character->DoFrame();
     if (cameraController && character && character->flowCamera)
         cameraController->Chase(character->flowCamera->transform);
-    if (progressArrow && level && level->Length() > 0.0f)
-    {
-        float fraction = Clamp01((level->totalPartTravelDistance + level->travelDistance) / level->Length());
-        Vector2 p = progressArrow->AnchoredPosition();
-        progressArrow->SetAnchoredPosition({Lerp(0.0f, 610.0f, fraction), p.y});
-    }
+    if (hud && level && level->Length() > 0.0f)
+        hud->SetProgress((level->totalPartTravelDistance + level->travelDistance) / level->Length());
 }
 
 void Gameplay::Land()
@@ -300,6 +304,8 @@ int Gameplay::SizeBonus(float size)
     // Single-precision product in this order; nearbyint rounds halves to even.
     float product = size * 20.0f;
     product = product * static_cast<float>(GameConstanst::COIN_MUL_VALUE);
+    // A size no blob reaches in play must still give a count, not an undefined conversion.
+    if (!(product < 2147483520.0f)) return product > 0.0f ? INT32_MAX : 0;
     return static_cast<int>(std::nearbyint(product));
 }
 
@@ -307,9 +313,9 @@ void Gameplay::Win()
 {
     // One outcome per run: a run already lost (or won) stays so.
     if (RunOver()) return;
-    SetProgressBarVisible(false);
+    if (hud) hud->SetProgressVisible(false);
     Blob* blob = character ? character->GetBlob() : nullptr;
-    EarnedGem += SizeBonus(blob ? blob->Size() : 0.0f);
+    EarnedGem = SaturatingAdd(EarnedGem, SizeBonus(blob ? blob->Size() : 0.0f));
     ChangeState(GameState::Win);
     if (AdEmpty* ad = AdEmpty::Instance.Get()) ad->ADShowChaPing();
 }
@@ -348,30 +354,8 @@ void Gameplay::SpeedDown()
 
 void Gameplay::ShowKeyAmount()
 {
-    if (!keyGroup) return;
     Profile* profile = Profile::Instance();
-    int k = profile ? profile->KeyAmount() : 0;
-    UIGroup* group = keyGroup.Get();
-    Ref<UIGroup> ref(group);
-    auto get = [ref] { return ref ? ref->alpha : 0.0f; };
-    auto set = [ref](float a)
-    {
-        if (ref) ref->alpha = a;
-    };
-    group->alpha = 0.0f;
-    Tweens::Fade(group, get, set, 1.0f, 0.3f);
-    Transform& slots = group->transform();
-    for (int i = 1; i <= 3 && i < slots.ChildCount(); ++i)
-    {
-        Transform* slot = slots.GetChild(i);
-        if (slot->ChildCount() > 0) slot->GetChild(0)->Owner()->SetActive(i <= k);
-        if (i == k)
-        {
-            slot->SetLocalScale(VEC3_ZERO);
-            Tweens::Scale(*slot, 1.0f, 0.5f).SetDelay(0.3f).SetEase(Ease::OutBack);
-        }
-    }
-    Tweens::Fade(group, get, set, 0.0f, 0.3f).SetDelay(3.5f);
+    if (hud) hud->ShowKeyAmount(profile ? profile->KeyAmount() : 0);
 }
 
 void Gameplay::SetBubbleElementMaterial(MaterialPtr material)

@@ -7,6 +7,7 @@
 #include "elements/IElementHost.h"
 #include "level/ILevelHost.h"
 #include "platform/core/ResetOnCopy.h"
+#include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/PerWorld.h"
@@ -20,6 +21,7 @@ class Level;
 class Character;
 class CameraController;
 class FinishStage;
+class Hud;
 namespace sq
 {
 class Camera;
@@ -59,9 +61,7 @@ public:
     std::string levelTemplate; // optional test level; the catalogue decides when empty
     sq::Ref<CameraController> cameraController;
     sq::Ref<FinishStage> finishStage;
-    sq::Ref<sq::UIRect> progressArrow;
-    sq::Ref<sq::UIText> levelProgressText;
-    sq::Ref<sq::UIGroup> keyGroup;
+    sq::Ref<Hud> hud;
 
     sq::ResetOnCopy<int> EarnedGem{0};
 
@@ -87,10 +87,11 @@ public:
 
     // ---- read access
     bool Finished() const override { return m_finished; }
-    void AddEarnedGem(int amount) override { EarnedGem += amount; }
+    void AddEarnedGem(int amount) override { EarnedGem = sq::SaturatingAdd(EarnedGem, amount); }
 
     // IRunHost
     int GemsEarned() const override { return EarnedGem; }
+    int LevelNumber() const override { return m_levelNumber; }
     bool RunWon() const override;
     // The run has reached Win or Lose.
     bool RunOver() const;
@@ -117,13 +118,14 @@ private:
     const sq::Template* PickLevelTemplate();
     // Picks, builds and initialises the run's level, falling back where the application allows.
     bool BuildLevel();
-    void SetProgressBarVisible(bool visible);
 
     // Runtime: a copy is a new controller, its state machine empty.
     sq::ResetOnCopy<std::unique_ptr<StateManager<GameState>>> m_states{
         sq::ResetOnCopyMade, [] { return std::make_unique<StateManager<GameState>>(&Gameplay::StateName); }};
     sq::ResetOnCopy<bool> m_finished{false};
     sq::ResetOnCopy<bool> m_levelReady{false};
+    std::string m_levelRefusal; // why the last level was refused: the kind it may not hold
     sq::ResetOnCopy<float> m_speed{10.0f};
+    sq::ResetOnCopy<int> m_levelNumber{1};
     sq::ResetOnCopy<sq::RoutineHandle> m_speedDown;
 };

@@ -1,5 +1,6 @@
 #include "run/LevelLint.h"
 
+#include "core/GameConstanst.h"
 #include "elements/ElementInfo.h"
 #include "level/AssetManager.h"
 #include "level/Element.h"
@@ -12,6 +13,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
+#include "run/LevelContent.h"
 
 #include <algorithm>
 #include <cctype>
@@ -113,6 +115,13 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
         Add(file, "", "", loadError);
         return;
     }
+    // Refused before it is made: its parts would run on copying.
+    if (tpl->Prototype())
+        if (std::string refusal = LevelContent::Refusal(*tpl->Prototype()); !refusal.empty())
+        {
+            Add(file, "", "", refusal);
+            return;
+        }
     SceneObject* object = tpl->Instantiate(m_world);
     Level* level = object ? object->GetComponent<Level>() : nullptr;
     if (!level)
@@ -121,10 +130,11 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
         if (object) m_world.DestroyImmediate(object);
         return;
     }
-    // Strength as authored: a row of random strengths asks for the most, whatever a run draws.
+    // Strength as authored, before a run draws the random ones: each of those asks for the most
+    // it can come out as.
     std::map<const Element*, int> authoredLeast;
     for (IStrengthBlock* row : object->GetComponentsInChildren<IStrengthBlock>())
-        if (auto* e = dynamic_cast<const Element*>(row)) authoredLeast[e] = row->MinValue();
+        if (auto* e = dynamic_cast<const Element*>(row)) authoredLeast[e] = row->MostDemandingMinValue();
     std::string why;
     if (!level->Validate(why) || !level->Init())
     {
@@ -146,10 +156,12 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
 
     // Growth patterns carry growth, and strength rows come after enough of it.
     int balance = 0;
-    for (const auto& ref : level->levelParts)
+    for (size_t index = 0; index < level->levelParts.size(); ++index)
     {
-        LevelPart* part = ref.Get();
+        LevelPart* part = level->levelParts[index].Get();
         if (!part) continue;
+        // The run starts a little way into the first section: what lies behind is never met.
+        const float reached = index == 0 ? GameConstanst::StartPosition : 0.0f;
         std::vector<Element*> elements = part->Object()->GetComponentsInChildren<Element>();
         std::stable_sort(elements.begin(), elements.end(),
                          [](const Element* a, const Element* b) { return a->Position() < b->Position(); });
@@ -157,7 +169,7 @@ void LevelLint::CheckLevel(const Template* tpl, const std::string& file, const s
         {
             if (IsGrowthPattern(*e->Object()) && ElementAnalysis::GetRescueCount(*e) < 1)
                 Add(file, PathIn(*e->Object()), "children", "a growth pattern without a growth pickup");
-            if (dynamic_cast<IGrowthPickup*>(e)) ++balance;
+            if (dynamic_cast<IGrowthPickup*>(e) && e->Position() >= reached) ++balance;
             auto least = authoredLeast.find(e);
             if (least != authoredLeast.end() && least->second > 0)
             {
@@ -233,6 +245,20 @@ void LevelLint::CheckGenerator(const std::string& path)
     }
     std::string problem;
     if (!gen->Validate(problem)) Add(file, object->name, "", problem);
+    const char* names[] = {"babyPatterns", "colorPatterns", "blockPatterns", "obstaclePatterns",
+                           "singlePatterns"};
+    // The draw never reaches a pool's last entry: a pattern found only there is authored in vain.
+    for (int id = -1; id < ElementAnalysis::POOL_COUNT; ++id)
+    {
+        const std::vector<std::string>& pool = id < 0 ? gen->groupPaths : *gen->Pool(id);
+        if (pool.size() < 2) continue;
+        const std::string& last = pool.back();
+        if (std::find(pool.begin(), pool.end() - 1, last) != pool.end() - 1) continue;
+        Add(file, object->name,
+            std::string(id < 0 ? "groupPaths" : names[id]) + "[" + std::to_string(pool.size() - 1) + "]",
+            last + " can never be drawn: the draw stops short of a pool's last entry, so end the pool with a "
+                   "repeat of an earlier entry");
+    }
     // Every entry of every pool loads and is an element; every growth pattern carries a pickup,
     // the one the draw never reaches included.
     for (int id = 0; id < ElementAnalysis::POOL_COUNT; ++id)
@@ -240,8 +266,6 @@ void LevelLint::CheckGenerator(const std::string& path)
         const std::vector<std::string>& pool = *gen->Pool(id);
         for (size_t i = 0; i < pool.size(); ++i)
         {
-            const char* names[] = {"babyPatterns", "colorPatterns", "blockPatterns", "obstaclePatterns",
-                                   "singlePatterns"};
             std::string field = std::string(names[id]) + "[" + std::to_string(i) + "]";
             const Template* pattern = res.LoadTemplate(m_world, pool[i]);
             SceneObject* copy = pattern ? pattern->Instantiate(m_world) : nullptr;

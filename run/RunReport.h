@@ -5,7 +5,7 @@
 
 struct RunReport
 {
-    std::string outcome = "timeout"; // "win", "lose" or "timeout"
+    std::string outcome = "timeout"; // "win", "lose", "timeout", "interrupted" (a signal) or "error"
     int level = 0;
     int earnedGem = 0;
     float size = 0.0f;

@@ -14,6 +14,8 @@ public:
     virtual void Play() = 0;
     // Gems earned in this run so far.
     virtual int GemsEarned() const = 0;
+    // The number of the level being played (the catalogue's pick or the one asked for).
+    virtual int LevelNumber() const = 0;
     // True once the run has been won (the finish reached or the Win state entered).
     virtual bool RunWon() const = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
+#include "screens/IRunHost.h"
 
 #include <string>
 
@@ -43,7 +44,41 @@ const char* SceneMaster::NameOf(SceneID scene)
 
 void SceneMaster::OpenScene(SceneID scene)
 {
-    if (const char* name = NameOf(scene)) world().LoadScene(name, LoadSceneMode::Additive);
+    const char* name = NameOf(scene);
+    if (!name) return;
+    Ref<SceneMaster> self(this);
+    world().LoadScene(name, LoadSceneMode::Additive,
+                      [self, scene](bool ok)
+                      {
+                          if (!ok && self)
+                              self->GoOnWithout(scene, "the screen itself (it could not be built)", true);
+                      });
+}
+
+bool SceneMaster::HasScene(SceneID scene)
+{
+    const char* name = SceneName(scene);
+    return name && world().CanLoadScene(name);
+}
+
+void SceneMaster::GoOnWithout(SceneID scene, const std::string& what, bool reported)
+{
+    const char* name = NameOf(scene);
+    if (!name) return;
+    const std::string line = std::string("[SceneMaster] screen '") + name + "' is unusable: missing " + what +
+                             "; going on without it";
+    if (reported)
+        Log::Warning(line);
+    else
+        Log::Error(line);
+    if (scene == SceneID::Home)
+    {
+        CloseScene(scene);
+        if (IRunHost* run = IRunHost::Current()) run->Play();
+        return;
+    }
+    ReloadScene(SceneID::Gameplay);
+    CloseScene(scene);
 }
 
 void SceneMaster::CloseScene(SceneID scene)
@@ -75,4 +110,19 @@ void SceneMaster::HideLoading()
 void SceneMaster::ShowBannerShield()
 {
     if (LoadingPanel* panel = loadingPanel.Get()) panel->ShowBannerShield();
+}
+
+bool SceneMaster::RequireWidgets(SceneID scene, std::initializer_list<std::pair<const char*, bool>> widgets)
+{
+    for (const auto& [name, present] : widgets)
+    {
+        if (present) continue;
+        if (SceneMaster* sm = Instance())
+            sm->GoOnWithout(scene, std::string("its widget '") + name + "'");
+        else
+            Log::Error(std::string("[SceneMaster] screen '") + SceneName(scene) + "' lacks its widget '" +
+                       name + "'");
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "level/RoadCreator/CurvePath.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace sq;
@@ -43,8 +44,11 @@ void CurvePath::CalculateEvenlySpacedPoints()
     // it grows with their distance from the section origin, and the road's shape depends on it.
     const Vector3 sum = p0 + p1 + p2;
     const float estimate = Distance(p0, sum) + Distance(p2, sum);
-    const int divisions = StepCount(std::ceil(estimate * resolution * 10.0f), MAX_DIVISIONS);
     if (!(spacing > 0.0f)) return;
+    const float ownLength = Distance(p0, p1) + Distance(p1, p2);
+    const float lengthBound = MAX_DIVISIONS_PER_SPACING * (1.0f + ownLength / spacing);
+    const int divisions =
+        StepCount(std::min(std::ceil(estimate * resolution * 10.0f), lengthBound), MAX_DIVISIONS);
 
     // This walk is the costly part of building a road, so it runs on locals and leaves the rare
     // appends to EmitEvenPoints; the working fields get their final values afterwards.

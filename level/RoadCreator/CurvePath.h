@@ -11,6 +11,11 @@ class CurvePath : public Path
 public:
     // Bounds the walk of one turn; past 2^24 steps j / divisions no longer resolves in floats.
     static constexpr int MAX_DIVISIONS = 1 << 24;
+    // The walk's step count grows with the turn's distance from the section origin; this bound
+    // ties it to the turn's own length instead, so a road costs time in proportion to its points
+    // and length however far out they lie. Authored turns take at most about half of it, and
+    // under the bound the walk is exactly what it was.
+    static constexpr float MAX_DIVISIONS_PER_SPACING = 8192.0f;
 
     sq::Vector3 GetPointAtTime(float t) const override { return GetPointOnCurve(t); }
 

@@ -126,6 +126,12 @@ bool GroupPath::Validate(std::string& problem) const
                   (points.size() == 1 ? "" : "s") + "; a road section needs at least two";
         return false;
     }
+    if (points.size() > MAX_CONTROL_POINTS)
+    {
+        problem = "has " + std::to_string(points.size()) + " control points; a road section has at most " +
+                  std::to_string(MAX_CONTROL_POINTS);
+        return false;
+    }
     float span = 0.0f;
     for (size_t i = 0; i < points.size(); ++i)
     {

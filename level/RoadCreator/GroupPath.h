@@ -23,6 +23,7 @@ public:
     static constexpr float MAX_COORDINATE = 5000.0f;
     static constexpr float MAX_SPAN = 5000.0f; // summed length of the control segments
 
+    using RoadGeometry::MAX_CONTROL_POINTS;
     using RoadGeometry::RESOLUTION;
     using RoadGeometry::SPACING;
 

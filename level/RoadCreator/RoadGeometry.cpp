@@ -28,7 +28,7 @@ void RoadGeometry::UpdateCurrentDirection()
 void RoadGeometry::CalculateEvenlySpacedPoints()
 {
     const size_t n = points.size();
-    if (n < 2) return;
+    if (n < 2 || n > MAX_CONTROL_POINTS) return;
 
     evenlySpacedPoints.clear();
     tangents.clear();

@@ -27,6 +27,8 @@ public:
     static constexpr float RESOLUTION = 10.0f;
     // Half the road's width; the same number every track section reports as its width.
     static constexpr float HALF_WIDTH = 3.0f;
+    // Control points of one section: a real one has a handful; more builds nothing.
+    static constexpr size_t MAX_CONTROL_POINTS = 1000;
 
     // Authored input.
     std::vector<sq::Vector3> points; // section-local control points; at least two to build anything

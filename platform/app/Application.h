@@ -62,6 +62,14 @@ public:
     static bool IsOpenableUrl(std::string_view address);
     using UrlOpener = std::function<void(const std::string&)>;
     static void SetUrlOpener(UrlOpener opener) { Write().urlOpener = std::move(opener); }
+    // A short notice for the player about something they must know (progress not saved): the
+    // executable shows it as a toast; without a notifier only the caller's log line tells.
+    using Notifier = std::function<void(const std::string&)>;
+    static void SetNotifier(Notifier notifier) { Write().notifier = std::move(notifier); }
+    static void Notify(const std::string& text)
+    {
+        if (const Notifier& n = Read().notifier) n(text);
+    }
     static bool IsQuitting() { return Read().quitting; }
     static void SetQuitting(bool q) { Write().quitting = q; }
     static bool IsHeadless() { return Read().headless; }
@@ -94,6 +102,7 @@ public:
         std::string identifier = "com.vastrel.squishlane";
         std::filesystem::path dataDir;
         UrlOpener urlOpener;
+        Notifier notifier;
         bool quitting = false;
         bool headless = true;
         bool fallBackToFirstLevel = false;

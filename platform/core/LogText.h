@@ -1,7 +1,9 @@
 #pragma once
-// Makes any text safe to put on one log line: control characters (C0, DEL and C1) and bytes that
-// are not UTF-8 are written as escapes, so quoted data can neither drive the terminal nor forge a
-// line, and the line is cut to a length a reader can take in, saying how much was left out.
+// Makes any text safe to put on one log line: control characters (C0, DEL and C1), invisible and
+// reordering characters (Unicode format characters, the line and paragraph separators, the bidi
+// controls) and bytes that are not UTF-8 are written as escapes, so quoted data can neither drive
+// the terminal, hide or reorder what a reader sees, nor forge a line; the line is cut to a length
+// a reader can take in, saying how much was left out.
 
 #include <cstddef>
 #include <string>

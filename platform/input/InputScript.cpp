@@ -1,6 +1,7 @@
 #include "platform/input/InputScript.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SafeFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <algorithm>
@@ -106,6 +107,23 @@ std::string ParseHost(const Json& entry, const Json& value, ScriptAction& out)
     return {};
 }
 
+std::string ParseWait(const Json& entry, const Json& value, ScriptAction& out)
+{
+    auto name = StrictJson::String(value, false);
+    if (!name) return FieldProblem("wait", name);
+    out.kind = ScriptAction::Kind::Wait;
+    out.name = name.value;
+    out.timeoutSeconds = InputScript::DEFAULT_WAIT_SECONDS;
+    if (const Json* timeout = StrictJson::Member(entry, "timeout"))
+    {
+        // A day of game time is more than any script means; past it is a typo.
+        auto seconds = StrictJson::Number(*timeout, 0.0, 86400.0);
+        if (!seconds) return FieldProblem("timeout", seconds);
+        out.timeoutSeconds = seconds.value;
+    }
+    return {};
+}
+
 // One entry per action: the field that names it, the other fields it may carry, its parser.
 struct ActionForm
 {
@@ -114,10 +132,9 @@ struct ActionForm
     Parser parse;
 };
 constexpr ActionForm ACTIONS[] = {
-    {"pointer", {"x", "y"}, ParsePointer},
-    {"key", {"state", nullptr}, ParseKey},
-    {"click", {nullptr, nullptr}, ParseClick},
-    {"host", {"arg", nullptr}, ParseHost},
+    {"pointer", {"x", "y"}, ParsePointer},     {"key", {"state", nullptr}, ParseKey},
+    {"click", {nullptr, nullptr}, ParseClick}, {"host", {"arg", nullptr}, ParseHost},
+    {"wait", {"timeout", nullptr}, ParseWait},
 };
 
 bool IsAllowed(const ActionForm& action, const std::string& field)
@@ -153,9 +170,10 @@ std::string ParseAction(const Json& entry, ScriptAction& out)
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (it.key() != "f")
                 return fmt::format(
-                    "field \"{}\": unknown action (expected \"pointer\", \"key\", \"click\" or \"host\")",
+                    "field \"{}\": unknown action (expected \"pointer\", \"key\", \"click\", \"host\" or "
+                    "\"wait\")",
                     it.key());
-        return "no action (expected one of the fields \"pointer\", \"key\", \"click\", \"host\")";
+        return "no action (expected one of the fields \"pointer\", \"key\", \"click\", \"host\", \"wait\")";
     }
     for (auto it = entry.begin(); it != entry.end(); ++it)
         if (!IsAllowed(*action, it.key()))
@@ -175,26 +193,11 @@ bool InputScript::Fail(std::string message)
 
 bool InputScript::LoadFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Fail(fmt::format("{}: cannot open the input script ({})", path, std::strerror(errno)));
-    std::string text;
-    char buffer[64 * 1024];
-    bool readError = false;
-    while (text.size() <= MAX_FILE_BYTES)
-    {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, n);
-        if (n < sizeof buffer)
-        {
-            readError = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int readErrno = errno;
-    std::fclose(file);
-    if (readError)
-        return Fail(fmt::format("{}: cannot read the input script ({})", path, std::strerror(readErrno)));
-    return LoadText(text, path);
+    // One more byte than the cap, so that a longer script is refused by LoadText's own rule.
+    std::string error;
+    std::optional<std::string> text = SafeFile::Read(path, MAX_FILE_BYTES + 1, error);
+    if (!text) return Fail(fmt::format("{}: cannot read the input script ({})", path, error));
+    return LoadText(*text, path);
 }
 
 bool InputScript::LoadText(std::string_view text, std::string_view sourceName)
@@ -241,14 +244,39 @@ bool InputScript::LoadText(std::string_view text, std::string_view sourceName)
                      [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
     m_actions = std::move(actions);
     m_next = 0;
+    m_waitSince = -1.0;
+    m_timeout.clear();
     m_error.clear();
     return true;
 }
 
 void InputScript::Feed(long frame, InputState& input)
 {
-    while (m_next < m_actions.size() && m_actions[m_next].frame <= frame)
+    while (m_next < m_actions.size() && m_actions[m_next].frame <= frame && m_timeout.empty())
     {
+        if (m_actions[m_next].kind == ScriptAction::Kind::Wait)
+        {
+            const ScriptAction& wait = m_actions[m_next];
+            const double now = m_clock ? m_clock() : static_cast<double>(frame) / 60.0;
+            if (m_waitSince < 0.0) m_waitSince = now;
+            if (m_ready && m_ready(wait.name))
+            {
+                m_waitSince = -1.0;
+                ++m_next;
+                continue;
+            }
+            if (!m_ready || now - m_waitSince >= wait.timeoutSeconds)
+            {
+                m_timeout = m_ready
+                                ? fmt::format("input script: waited {} s for {} (entry at frame {}); it was "
+                                              "never shown and interactable",
+                                              wait.timeoutSeconds, Quote(wait.name), wait.frame)
+                                : fmt::format("input script: wait for {} at frame {} has nothing to ask",
+                                              Quote(wait.name), wait.frame);
+                Log::Error(m_timeout);
+            }
+            return;
+        }
         // A handler may reload or rewind this script: work on a copy and advance first.
         ScriptAction action = m_actions[m_next++];
         Apply(action, input);
@@ -284,6 +312,8 @@ void InputScript::Apply(const ScriptAction& action, InputState& input)
             Log::Warning(fmt::format("input script: click on {} at frame {} has no receiver",
                                      Quote(action.name), action.frame));
         break;
+    case ScriptAction::Kind::Wait:
+        break; // handled in Feed
     case ScriptAction::Kind::Host:
         if (m_onHost)
             m_onHost(action.name, action.arg);

@@ -10,6 +10,9 @@
 //   {"f":12,"key":"left","state":"down"}        key down or up; keys: "left", "right", "space"
 //   {"f":30,"click":"Home/StartButton"}         a click on the named UI control
 //   {"f":40,"host":"ReceiveRewardFromAndroid","arg":"Reward"}   a host answer; "arg" may be left out
+//   {"f":50,"wait":"Result/gemButton","timeout":30}   hold the later actions until that control is
+//                                               shown and interactable; "timeout" in seconds of game
+//                                               time (default 30), after which the script has failed
 //
 // Coordinates are normalised 0..1, origin bottom-left, y up. "f" is an integer >= 0. Every entry
 // has exactly one of "pointer", "key", "click", "host"; a field its action does not use is an
@@ -42,6 +45,7 @@ struct ScriptAction
         KeyUp,
         Click,
         Host,
+        Wait,
     };
     long frame = 0;
     Kind kind = Kind::PointerMove;
@@ -50,6 +54,7 @@ struct ScriptAction
     Key key{};                    // key actions
     std::string name;             // the control of a click, the method of a host answer
     std::string arg;              // the argument of a host answer
+    double timeoutSeconds = 30.0; // wait actions
 };
 
 class InputScript : public InputSource
@@ -60,6 +65,11 @@ public:
 
     using ClickHandler = std::function<void(const std::string& control)>;
     using HostHandler = std::function<void(const std::string& method, const std::string& arg)>;
+    // Whether the named control is shown and interactable now.
+    using ReadyCheck = std::function<bool(const std::string& control)>;
+    // Seconds of game time; waits measure their timeout with it.
+    using Clock = std::function<double()>;
+    static constexpr double DEFAULT_WAIT_SECONDS = 30.0;
 
     // Replaces the script. On failure logs the error, keeps no actions and returns false.
     bool LoadFile(const std::string& path);
@@ -69,16 +79,26 @@ public:
 
     void SetClickHandler(ClickHandler handler) { m_onClick = std::move(handler); }
     void SetHostHandler(HostHandler handler) { m_onHost = std::move(handler); }
+    void SetReadyCheck(ReadyCheck check) { m_ready = std::move(check); }
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     // Applies every action not yet applied whose frame is <= `frame`, so a skipped frame number
-    // delays actions rather than losing them.
+    // delays actions rather than losing them. A wait that is not yet met holds the rest.
     void Feed(long frame, InputState& input) override;
 
     const std::vector<ScriptAction>& Actions() const { return m_actions; }
     bool Finished() const { return m_next >= m_actions.size(); }
+    // A wait ran out of time: the script holds for good and this says which control it waited for.
+    bool TimedOut() const { return !m_timeout.empty(); }
+    const std::string& TimeoutMessage() const { return m_timeout; }
     // Frame of the last action, -1 for an empty script.
     long LastFrame() const { return m_actions.empty() ? -1 : m_actions.back().frame; }
-    void Rewind() { m_next = 0; }
+    void Rewind()
+    {
+        m_next = 0;
+        m_waitSince = -1.0;
+        m_timeout.clear();
+    }
 
 private:
     bool Fail(std::string message);
@@ -89,5 +109,9 @@ private:
     std::string m_error;
     ClickHandler m_onClick;
     HostHandler m_onHost;
+    ReadyCheck m_ready;
+    Clock m_clock;
+    double m_waitSince = -1.0; // game time the wait in hand began, -1 when none
+    std::string m_timeout;
 };
 } // namespace sq

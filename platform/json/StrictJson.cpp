@@ -137,7 +137,9 @@ std::string StrictJson::Alternatives(std::initializer_list<std::string_view> nam
     for (std::string_view name : names)
     {
         if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
-        out += "\"" + std::string(name) + "\"";
+        out += '"';
+        out += name;
+        out += '"';
         ++i;
     }
     return out;

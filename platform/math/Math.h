@@ -3,6 +3,7 @@
 // Quaternion rotation of vectors matches the engine convention: +angle about y turns +z toward +x.
 
 #include <cmath>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -15,6 +16,16 @@ using Quaternion = glm::quat;
 using Matrix4x4 = glm::mat4;
 
 constexpr float EPSILON_NORMALIZE = 0.00001f;
+
+// a + b held to the int32 range: gem and key counts and the level stop at their largest value
+// instead of wrapping to a negative one (a restored or hand-edited record can start near it).
+constexpr int32_t SaturatingAdd(int32_t a, int64_t b)
+{
+    const int64_t sum = int64_t(a) + (b > INT32_MAX   ? int64_t(INT32_MAX)
+                                      : b < INT32_MIN ? int64_t(INT32_MIN)
+                                                      : b);
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
 constexpr float DEG2RAD = 0.017453292519943295f;
 constexpr float RAD2DEG = 57.29577951308232f;
 

@@ -1,6 +1,7 @@
 #include "platform/resources/Resources.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SafeFile.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 
@@ -16,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr size_t MAX_RESOURCE_BYTES = 16u << 20;
-constexpr int MAX_RESOURCE_DEPTH = 128;
+constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
 
 fs::path ExecutableDir()
 {
@@ -67,48 +67,51 @@ std::optional<std::string> Resources::ReadText(const std::string& path, const st
 {
     fs::path file = Resolve(path, ext);
     if (file.empty()) return std::nullopt;
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    if (ec || size > MAX_RESOURCE_BYTES)
+    std::string error;
+    std::optional<std::string> text = SafeFile::Read(file, MAX_RESOURCE_BYTES, error);
+    if (!text) Log::Error(file.string() + ": cannot be loaded: " + error);
+    return text;
+}
+
+std::optional<nlohmann::json> Resources::ParseJson(const std::string& text, std::string& error)
+{
+    bool tooDeep = false;
+    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
     {
-        Log::Error(file.string() + ": too large to load");
-        return std::nullopt;
+        if ((ev == nlohmann::json::parse_event_t::object_start ||
+             ev == nlohmann::json::parse_event_t::array_start) &&
+            d > MAX_RESOURCE_DEPTH)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    try
+    {
+        nlohmann::json doc = nlohmann::json::parse(text, cb, true, false);
+        if (!tooDeep) return doc;
+        error = "nested too deeply (more than " + std::to_string(MAX_RESOURCE_DEPTH) + " levels)";
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    catch (const nlohmann::json::exception& e)
+    {
+        error = std::string("invalid JSON: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> Resources::ReadJsonFile(const fs::path& file, std::string& error)
+{
+    std::optional<std::string> text = SafeFile::Read(file, MAX_RESOURCE_BYTES, error);
+    if (!text) return std::nullopt;
+    return ParseJson(*text, error);
 }
 
 std::optional<nlohmann::json> Resources::LoadJson(const std::string& path)
 {
     auto text = ReadText(path, ".json");
     if (!text) return std::nullopt;
-    int depth = 0;
-    bool tooDeep = false;
-    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
-    {
-        if (ev == nlohmann::json::parse_event_t::object_start ||
-            ev == nlohmann::json::parse_event_t::array_start)
-            if (d > MAX_RESOURCE_DEPTH) tooDeep = true;
-        depth = d;
-        return !tooDeep;
-    };
-    try
-    {
-        nlohmann::json doc = nlohmann::json::parse(*text, cb, true, false);
-        if (tooDeep)
-        {
-            ReportError(path, (m_root / (path + ".json")).string() + ": nested too deeply");
-            return std::nullopt;
-        }
-        return doc;
-    }
-    catch (const nlohmann::json::exception& e)
-    {
-        ReportError(path, (m_root / (path + ".json")).string() + ": invalid JSON: " + e.what());
-        return std::nullopt;
-    }
+    std::string error;
+    std::optional<nlohmann::json> doc = ParseJson(*text, error);
+    if (!doc) ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
+    return doc;
 }
 
 void Resources::ReportError(const std::string& path, const std::string& error)
@@ -136,6 +139,12 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
             Log::Error(path + ": template includes itself");
             return nullptr;
         }
+    // Each template in a chain costs call depth: a chain of thousands must end in an error.
+    if (m_loading.size() >= MAX_TEMPLATE_CHAIN)
+    {
+        Log::Error(path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep");
+        return nullptr;
+    }
     auto doc = LoadJson(path);
     if (!doc)
     {
@@ -165,44 +174,14 @@ const Template* Resources::LoadTemplateAt(World& world, const fs::path& file, st
     fs::path full = fs::absolute(file, ec);
     const std::string key = "file:" + full.string();
     if (auto it = m_templates.find(key); it != m_templates.end()) return it->second.get();
-    if (!fs::is_regular_file(full, ec))
+    std::string why;
+    std::optional<nlohmann::json> parsed = ReadJsonFile(full, why);
+    if (!parsed)
     {
-        error = file.string() + ": no such file";
+        error = file.string() + ": " + why;
         return nullptr;
     }
-    auto size = fs::file_size(full, ec);
-    if (ec || size > MAX_RESOURCE_BYTES)
-    {
-        error = file.string() + ": too large to load";
-        return nullptr;
-    }
-    std::ifstream in(full, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    bool tooDeep = false;
-    auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
-    {
-        if ((ev == nlohmann::json::parse_event_t::object_start ||
-             ev == nlohmann::json::parse_event_t::array_start) &&
-            d > MAX_RESOURCE_DEPTH)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::json doc;
-    try
-    {
-        doc = nlohmann::json::parse(ss.str(), cb, true, false);
-    }
-    catch (const nlohmann::json::exception& e)
-    {
-        error = file.string() + ": invalid JSON: " + e.what();
-        return nullptr;
-    }
-    if (tooDeep)
-    {
-        error = file.string() + ": nested too deeply";
-        return nullptr;
-    }
+    nlohmann::json& doc = *parsed;
     if (!doc.is_object())
     {
         error = file.string() + ": not a template (the document is not an object)";

@@ -56,6 +56,13 @@ public:
     }
     // Parsed JSON of a resource, with a size cap and a nesting cap; errors are logged.
     std::optional<nlohmann::json> LoadJson(const std::string& path);
+    // The same caps for any file named from outside (a level file, a file lint is given): none
+    // with `error` saying why (not a regular file, too large, nested too deeply, invalid JSON).
+    static std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::string& error);
+    static std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& error);
+    static constexpr int MAX_RESOURCE_DEPTH = 128;
+    // Templates instancing templates instancing templates...: the deepest chain that loads.
+    static constexpr size_t MAX_TEMPLATE_CHAIN = 32;
     void ClearCache();
 
 private:

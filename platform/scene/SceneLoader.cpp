@@ -37,6 +37,7 @@ void SceneLoader::Process()
     for (auto& op : m_ops)
         (op.requestedFrame < m_world.time.frameCount ? ready : later).push_back(std::move(op));
     m_ops = std::move(later);
+    m_replaced.clear();
     for (auto& op : ready)
     {
         if (op.load)
@@ -60,6 +61,7 @@ void SceneLoader::DoLoad(Op& op)
         std::vector<Scene*> old = w.m_loadedScenes;
         for (Scene* s : old)
         {
+            m_replaced.push_back(s->Name());
             std::vector<SceneObject*> roots = s->m_roots;
             for (SceneObject* r : roots)
                 w.DestroyNow(r);
@@ -97,6 +99,12 @@ void SceneLoader::DoUnload(Op& op)
 {
     World& w = m_world;
     Scene* s = w.GetScene(op.name);
+    if (!s && std::find(m_replaced.begin(), m_replaced.end(), op.name) != m_replaced.end())
+    {
+        m_replaced.erase(std::find(m_replaced.begin(), m_replaced.end(), op.name));
+        if (op.done) op.done(true);
+        return;
+    }
     if (!s)
     {
         Log::Warning("Scene '" + op.name + "' is not loaded and cannot be unloaded");

@@ -19,6 +19,8 @@ public:
     void Load(const std::string& name, LoadSceneMode mode, std::function<void(bool)> done);
     void Unload(const std::string& name, std::function<void(bool)> done);
     bool HasPending() const { return !m_ops.empty(); }
+    // A scene the builder can make (with no "exists" check set, every name).
+    bool Exists(const std::string& name) const { return !m_exists || m_exists(name); }
     void AddLoadedListener(std::function<void(const std::string&)> listener);
     void SetBuilder(World::SceneBuilder builder, World::SceneExists exists);
     // Completes the requests made before this frame; newer ones wait for the next.
@@ -41,5 +43,8 @@ private:
     std::vector<std::function<void(const std::string&)>> m_loadedListeners;
     World::SceneBuilder m_builder;
     World::SceneExists m_exists;
+    // Scenes a load as the only scene removed in the batch being processed: an unload asked for
+    // in the same handler as that reload has already happened.
+    std::vector<std::string> m_replaced;
 };
 } // namespace sq

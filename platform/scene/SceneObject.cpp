@@ -21,6 +21,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c)
     Component* raw = c.get();
     raw->m_object = this;
     m_components.push_back(std::move(c));
+    m_world->TouchTree();
     if (m_activeInHierarchy && !m_pendingDestroy)
     {
         raw->m_awoken = true;
@@ -44,6 +45,7 @@ void SceneObject::RefreshActive(bool parentActive)
     bool now = parentActive && m_activeSelf && m_scene != nullptr && !m_scene->m_prototype;
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
+    m_world->TouchTree();
     if (now)
     {
         // Index loops: Awake and OnEnable may add components or children.
@@ -132,6 +134,7 @@ void Component::SetEnabled(bool enabled)
 {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
+    if (m_object) m_object->world().TouchTree();
     if (!m_object || !m_awoken || m_destroyed || !m_object->ActiveInHierarchy()) return;
     if (enabled && !m_live)
         m_object->world().ComponentBecameLive(this);

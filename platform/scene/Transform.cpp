@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
 
 #include <algorithm>
 
@@ -140,6 +141,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
         }
     }
     MarkDirty();
+    m_owner->world().TouchTree();
     m_owner->OnParentChanged();
 }
 
@@ -160,6 +162,7 @@ void Transform::SetSiblingIndex(int index)
         sib.push_back(this);
     else
         sib.insert(sib.begin() + index, this);
+    m_owner->world().TouchTree();
 }
 
 Transform* Transform::Find(const std::string& path) const

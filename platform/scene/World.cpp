@@ -359,6 +359,7 @@ SceneObject* World::Instantiate(const SceneObject& original, const Vector3& posi
 void World::Destroy(SceneObject* object)
 {
     if (!object || object->m_pendingDestroy) return;
+    TouchTree();
     object->ForEachInTree([](SceneObject* o) { o->m_pendingDestroy = true; });
     m_destroyQueue.push_back(object);
 }
@@ -366,6 +367,7 @@ void World::Destroy(SceneObject* object)
 void World::Destroy(Component* component)
 {
     if (!component || component->m_destroyed) return;
+    TouchTree();
     if (component->m_live) ComponentLeftLive(component);
     StopRoutines(component);
     component->m_destroyed = true;
@@ -391,6 +393,7 @@ void World::DestroyNow(SceneObject* o)
     if (!m_heldFault) m_heldFault = &heldFault;
     SceneObject* outerRoot = m_destroyRoot;
     SceneObject* outerParent = m_destroyRootParent;
+    TouchTree();
     m_destroyRoot = o;
     m_destroyRootParent = o->transform.m_parent ? o->transform.m_parent->Owner() : nullptr;
     if (o->transform.m_parent)
@@ -680,6 +683,11 @@ void World::UnloadScene(const std::string& name, std::function<void(bool)> done)
 bool World::HasPendingSceneOps() const
 {
     return m_sceneLoader->HasPending();
+}
+
+bool World::CanLoadScene(const std::string& name) const
+{
+    return m_sceneLoader->Exists(name);
 }
 
 void World::AddSceneLoadedListener(std::function<void(const std::string&)> listener)

@@ -19,6 +19,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -162,6 +163,8 @@ public:
     void LoadScene(const std::string& name, LoadSceneMode mode, std::function<void(bool)> done = {});
     void UnloadScene(const std::string& name, std::function<void(bool)> done = {});
     bool HasPendingSceneOps() const;
+    // Whether a scene of that name can be loaded (the builder's own answer).
+    bool CanLoadScene(const std::string& name) const;
     // Called after any scene load completes, with the scene's name.
     void AddSceneLoadedListener(std::function<void(const std::string&)> listener);
     // Builds a scene's objects by name; set by the template system.
@@ -174,6 +177,10 @@ public:
     void AddFrameHook(FrameHook* hook);
     void RemoveFrameHook(FrameHook* hook);
     bool InFrameWalk() const { return m_walkDepth > 0; }
+    // Rises whenever an object is added, removed, re-parented, re-ordered or (de)activated, or a
+    // component added, enabled or disabled: caches of the tree (the UI's widget list) rebuild then.
+    uint64_t TreeVersion() const { return m_treeVersion; }
+    void TouchTree() { ++m_treeVersion; }
 
     // ---- engine systems
     // The world's one instance of an engine system (UI input, ...): created from the world on first
@@ -302,6 +309,7 @@ private:
     std::vector<Component*> m_pendingStart;
     std::vector<Component*> m_startScratch;
     std::vector<SceneObject*> m_destroyQueue;
+    uint64_t m_treeVersion = 0;
     std::vector<SceneObject*> m_destroyStack; // DestroyNow's storage, kept between calls
     std::vector<SceneObject*> m_destroyOrder;
     int m_destroyDepth = 0;

@@ -30,6 +30,15 @@ float SettingsStore::GetFloat(std::string_view key, float defaultValue) const
     return defaultValue;
 }
 
+std::optional<std::string> SettingsStore::GetText(std::string_view key) const
+{
+    std::optional<SettingValue> value = Read(key);
+    if (!value) return std::nullopt;
+    if (auto* text = std::get_if<std::string>(&*value)) return std::move(*text);
+    if (auto* integer = std::get_if<int32_t>(&*value)) return std::to_string(*integer);
+    return fmt::format("{}", std::get<float>(*value));
+}
+
 bool SettingsStore::SetString(std::string_view key, std::string_view value)
 {
     return TracedWrite(key, SettingView(std::in_place_type<std::string_view>, value));

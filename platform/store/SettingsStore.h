@@ -23,6 +23,10 @@ public:
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    // The value as text whatever type it was stored with (a number in its decimal form), for
+    // records that must be salvaged or kept aside as they are; none for a missing key or a value
+    // that holds nothing.
+    std::optional<std::string> GetText(std::string_view key) const;
 
     // Each setter traces a "store" event with the key; false when the value could not be written.
     bool SetString(std::string_view key, std::string_view value);
@@ -37,6 +41,8 @@ public:
     virtual void DeleteAll() = 0;
     // Called at pause and quit to make every value durable; false when that failed.
     virtual bool Save() = 0;
+    // Called after a failed write for the reason, which the caller reports; empty when unknown.
+    virtual std::string LastError() const { return {}; }
 
 protected:
     // Called by every getter; the stored value with its type, or none for a missing key.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sqlite3.h>
 #include <system_error>
+#include <vector>
 
 namespace sq
 {
@@ -23,7 +24,11 @@ constexpr const char* SQL_WRITE =
     "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* SQL_DELETE = "DELETE FROM settings WHERE key = ?1";
 constexpr const char* SQL_DELETE_ALL = "DELETE FROM settings";
-constexpr int BUSY_TIMEOUT_MS = 2000;
+// Another program holding the write lock must not stall a frame: a write that cannot get it in
+// this time fails, and the caller tries again later.
+constexpr int BUSY_TIMEOUT_MS = 10;
+// Opening happens once, before the first frame: a moment's wait there costs nothing.
+constexpr int OPEN_BUSY_TIMEOUT_MS = 1000;
 constexpr int MAX_ASIDE_COPIES = 1000;
 
 bool IsUnusable(int code)
@@ -51,6 +56,54 @@ int QueryText(sqlite3* db, const char* sql, std::string& text)
     }
     sqlite3_finalize(statement);
     return rc;
+}
+
+// Somebody else's layout in our file: a key that is not text, extra columns, or triggers and
+// views that would act on our writes (a delete trigger can wipe the record). Empty when it is ours.
+std::string ForeignLayout(sqlite3* db)
+{
+    std::string problem;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')", -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        problem = fmt::format("it has a {} \"{}\"",
+                              reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    sqlite3_finalize(statement);
+    if (!problem.empty()) return problem;
+    // cid, name, type, notnull, default, pk
+    std::vector<std::string> columns;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(settings)", -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+        {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
+            columns.push_back(fmt::format("{} {}{}", name ? name : "", type ? type : "",
+                                          sqlite3_column_int(statement, 5) ? " key" : ""));
+        }
+    sqlite3_finalize(statement);
+    const std::vector<std::string> ours = {"key TEXT key", "value "};
+    if (columns != ours)
+    {
+        std::string found;
+        for (const std::string& c : columns)
+            found += (found.empty() ? "" : ", ") + c;
+        problem = "its settings table has the columns (" + found + ")";
+    }
+    return problem;
+}
+
+// A file name as an SQLite URI path: the characters a URI gives meaning to are escaped.
+std::string UriPath(const std::string& path)
+{
+    std::string out = "file:";
+    for (unsigned char c : path)
+        if (c == '%' || c == '?' || c == '#' || c < 0x20)
+            out += fmt::format("%{:02X}", c);
+        else
+            out += char(c);
+    return out;
 }
 
 struct ResetOnExit
@@ -89,13 +142,19 @@ SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path file) : m_file(st
         }
         else
         {
-            Log::Warning(fmt::format("settings store: '{}' is not a usable settings database ({}); moved it "
-                                     "to '{}' and started a new one",
-                                     m_file.string(), error, m_movedAside.string()));
+            // Damage is the disk's doing; a foreign layout is somebody's mistake to be told of.
+            const std::string line =
+                fmt::format("settings store: '{}' is not a usable settings database ({}); "
+                            "moved it to '{}' and started a new one",
+                            m_file.string(), error, m_movedAside.string());
+            if (m_foreignLayout)
+                Log::Error(line);
+            else
+                Log::Warning(line);
             result = Open(m_file.string(), error);
             if (result == OpenResult::Ok)
             {
-                int recovered = Salvage(m_movedAside);
+                int recovered = Salvage(m_movedAside, false);
                 if (recovered > 0)
                     Log::Info(fmt::format("settings store: recovered {} values from '{}'", recovered,
                                           m_movedAside.string()));
@@ -104,11 +163,27 @@ SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path file) : m_file(st
     }
     if (result != OpenResult::Ok)
     {
-        Log::Error(
-            fmt::format("settings store: cannot open '{}' ({}); settings will not be kept after this run",
-                        m_file.string(), error));
         m_durable = false;
-        Open(":memory:", error);
+        m_problem = error;
+        std::string unused;
+        Open(":memory:", unused);
+        // A file that cannot be written (read-only, a read-only folder, a full disk) may still be
+        // read: the player keeps the progress already made, and is told it will not be kept.
+        int copied = -1;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(m_file, ec))
+        {
+            copied = Salvage(m_file, false);
+            if (copied < 0) copied = Salvage(m_file, true);
+        }
+        if (copied >= 0)
+            Log::Error(fmt::format("settings store: cannot write '{}' ({}); read {} values from it, but "
+                                   "nothing will be kept after this run",
+                                   m_file.string(), error, copied));
+        else
+            Log::Error(fmt::format("settings store: cannot open '{}' ({}); settings will not be kept after "
+                                   "this run",
+                                   m_file.string(), error));
     }
 }
 
@@ -129,7 +204,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::Open(const std::string& tar
         return IsUnusable(code) ? OpenResult::Unusable : OpenResult::Failed;
     };
     if (rc != SQLITE_OK) return fail(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-    sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(m_db, OPEN_BUSY_TIMEOUT_MS);
 
     const bool inMemory = target == ":memory:";
     std::string mode;
@@ -152,6 +227,11 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::Open(const std::string& tar
 
     rc = sqlite3_exec(m_db, SCHEMA, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(m_db));
+    if (std::string foreign = ForeignLayout(m_db); !foreign.empty())
+    {
+        m_foreignLayout = true;
+        return fail(SQLITE_CORRUPT, "not a settings database of this game: " + foreign);
+    }
 
     auto prepare = [&](const char* sql, Statement& out)
     {
@@ -166,6 +246,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::Open(const std::string& tar
         // A "settings" table with other columns: a database of some other program.
         return fail(SQLITE_CORRUPT, std::string("unexpected table layout: ") + sqlite3_errmsg(m_db));
     }
+    sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
     return OpenResult::Ok;
 }
 
@@ -210,16 +291,22 @@ std::filesystem::path SqliteSettingsStore::MoveAside(std::string& error) const
     return {};
 }
 
-int SqliteSettingsStore::Salvage(const std::filesystem::path& from)
+int SqliteSettingsStore::Salvage(const std::filesystem::path& from, bool immutable)
 {
     sqlite3* old = nullptr;
-    int recovered = 0;
-    if (sqlite3_open_v2(from.string().c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK)
+    int recovered = -1;
+    // Immutable: no locks and no log, for a file in a folder where neither can be made; what a
+    // crash left in the log is not seen, but the game folds the log in at every quit.
+    const std::string target = immutable ? UriPath(from.string()) + "?immutable=1" : from.string();
+    if (sqlite3_open_v2(target.c_str(), &old,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0),
+                        nullptr) == SQLITE_OK)
     {
+        sqlite3_busy_timeout(old, BUSY_TIMEOUT_MS);
         sqlite3_stmt* rows = nullptr;
         if (sqlite3_prepare_v2(old, "SELECT key, value FROM settings", -1, &rows, nullptr) == SQLITE_OK)
         {
+            recovered = 0;
             sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
             // Rows come in key order until the first damaged page; keep every one read before it.
             while (sqlite3_step(rows) == SQLITE_ROW)
@@ -270,10 +357,15 @@ std::optional<SettingValue> SqliteSettingsStore::Read(std::string_view key) cons
     switch (sqlite3_column_type(statement, 0))
     {
     case SQLITE_TEXT:
+    case SQLITE_BLOB:
     {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        return SettingValue(std::in_place_type<std::string>, text,
-                            size_t(sqlite3_column_bytes(statement, 0)));
+        // Another program may have stored the text as a blob: its bytes are still the text.
+        const void* bytes = sqlite3_column_type(statement, 0) == SQLITE_BLOB
+                                ? sqlite3_column_blob(statement, 0)
+                                : sqlite3_column_text(statement, 0);
+        const size_t size = size_t(sqlite3_column_bytes(statement, 0));
+        if (!bytes) return SettingValue(std::in_place_type<std::string>);
+        return SettingValue(std::in_place_type<std::string>, static_cast<const char*>(bytes), size);
     }
     case SQLITE_INTEGER:
     {
@@ -305,7 +397,11 @@ bool SqliteSettingsStore::Write(std::string_view key, const SettingView& value)
         sqlite3_bind_int(statement, 2, *integer);
     else
         sqlite3_bind_double(statement, 2, double(std::get<float>(value)));
-    return RunStatement(statement, "write", key);
+    // The caller reports a failed write (once, however often it tries again): no line here.
+    ResetOnExit reset{statement};
+    if (sqlite3_step(statement) == SQLITE_DONE) return true;
+    m_lastError = sqlite3_errmsg(m_db);
+    return false;
 }
 
 bool SqliteSettingsStore::HasKey(std::string_view key) const

@@ -2,8 +2,10 @@
 // The settings store in one SQLite file, in WAL mode with synchronous=NORMAL: every write is its
 // own committed transaction and survives a crash of the process. A file that is not a usable
 // settings database is renamed "<file>.corrupt-<n>" (never deleted), what can still be read from
-// it is copied over, and the store starts again. If the file cannot be opened at all, values are
-// kept in memory for this run and an error is logged.
+// it is copied over, and the store starts again; so is a database whose layout is not ours (a key
+// that is not text, triggers). If the file cannot be written (read-only, a read-only folder, a
+// full disk), what it holds is read into memory, values are kept there for this run and an error
+// is logged. Writes wait only a moment for another program's write lock, so a frame never stalls.
 
 #include "platform/store/SettingsStore.h"
 
@@ -25,8 +27,10 @@ public:
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
 
     const std::filesystem::path& File() const { return m_file; }
-    // False when the file could not be opened and values will be lost at exit.
+    // False when the file could not be opened for writing and values will be lost at exit.
     bool Durable() const { return m_durable; }
+    // Why the store is not durable; empty when it is.
+    const std::string& Problem() const { return m_problem; }
     // Where an unusable file was moved at open; empty when none was.
     const std::filesystem::path& MovedAside() const { return m_movedAside; }
 
@@ -35,6 +39,7 @@ public:
     void DeleteAll() override;
     // Checkpoints the log into the database file, which also makes it safe against power loss.
     bool Save() override;
+    std::string LastError() const override { return m_lastError; }
 
 protected:
     std::optional<SettingValue> Read(std::string_view key) const override;
@@ -56,13 +61,17 @@ private:
     OpenResult Open(const std::string& target, std::string& error);
     void Close();
     std::filesystem::path MoveAside(std::string& error) const;
-    int Salvage(const std::filesystem::path& from);
+    // Copies every row of `from` into this store; the count, or -1 when it could not be read.
+    int Salvage(const std::filesystem::path& from, bool immutable);
     bool RunStatement(sqlite3_stmt* statement, std::string_view what, std::string_view key) const;
     void Warn(std::string_view what, std::string_view key) const;
 
     std::filesystem::path m_file;
     std::filesystem::path m_movedAside;
+    std::string m_problem;
+    std::string m_lastError;
     bool m_durable = true;
+    bool m_foreignLayout = false; // the file moved aside was another program's database
     sqlite3* m_db = nullptr;
     Statement m_read;
     Statement m_write;

@@ -4,6 +4,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
+#include "platform/ui/UIPalette.h"
 
 #include <cmath>
 #include <limits>
@@ -134,82 +135,46 @@ public:
     }
     void Value(const char* name, std::vector<int>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadInt(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadInt(name, e); });
     }
     void Value(const char* name, std::vector<float>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadFloat(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadFloat(name, e); });
     }
     void Value(const char* name, std::vector<std::string>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                if (!e.is_string()) Bad(name, "expected an array of strings");
-                v.push_back(e.get<std::string>());
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     if (!e.is_string()) Bad(name, "expected an array of strings");
+                     return e.get<std::string>();
+                 });
     }
     void Value(const char* name, std::vector<Vector3>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadVec3(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadVec3(name, e); });
     }
     void Value(const char* name, std::vector<bool>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                if (!e.is_boolean()) Bad(name, "expected an array of true or false");
-                v.push_back(e.get<bool>());
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     if (!e.is_boolean()) Bad(name, "expected an array of true or false");
+                     return e.get<bool>();
+                 });
     }
     void Value(const char* name, std::vector<Vector2>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-            {
-                auto a = ReadFloats(name, e, 2, 2);
-                v.push_back({a[0], a[1]});
-            }
-        }
+        ReadList(name, v,
+                 [&](const json& e)
+                 {
+                     auto a = ReadFloats(name, e, 2, 2);
+                     return Vector2{a[0], a[1]};
+                 });
     }
     void Value(const char* name, std::vector<Color>& v) override
     {
-        if (const json* j = Get(name))
-        {
-            RequireArray(name, *j);
-            v.clear();
-            for (const auto& e : *j)
-                v.push_back(ReadColor(name, e));
-        }
+        ReadList(name, v, [&](const json& e) { return ReadColor(name, e); });
     }
     void ObjectRef(const char* name, Ref<SceneObject>& ref) override
     {
@@ -262,6 +227,20 @@ private:
     {
         if (!j.is_array()) Bad(name, "expected an array");
     }
+    // Every list field reads the same way: an array, each entry by `readOne`, which names the
+    // field in its error.
+    template <class T, class ReadOne>
+    void ReadList(const char* name, std::vector<T>& v, const ReadOne& readOne)
+    {
+        if (const json* j = Get(name))
+        {
+            RequireArray(name, *j);
+            v.clear();
+            v.reserve(j->size());
+            for (const auto& e : *j)
+                v.push_back(readOne(e));
+        }
+    }
     // Template errors keep their short forms: "expected an integer", "integer out of range".
     template <typename T> T Require(const char* name, const StrictJson::Result<T>& r) const
     {
@@ -301,7 +280,10 @@ private:
                 auto byte = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
                 return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
             }
-            Bad(name, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+            Color named;
+            if (!s.empty() && s[0] != '#' && UIPalette::Find(m_ctx.world.resources(), s, named)) return named;
+            Bad(name, "expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or a name of the palette " +
+                          std::string(UIPalette::PATH) + " (\"Name\" or \"Name/alpha\"), got \"" + s + "\"");
         }
         auto a = ReadFloats(name, j, 3, 4);
         return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};

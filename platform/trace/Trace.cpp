@@ -41,6 +41,18 @@ void Trace::EmitText(std::string_view kind, std::initializer_list<TextField> fie
     Emit(kind, object);
 }
 
+namespace
+{
+// JSON allows U+2028 and U+2029 raw inside strings, but many JSON-lines readers split lines there:
+// written as escapes, a field holding one stays on its event's line and reads back the same.
+void EscapeLineSeparators(std::string& line)
+{
+    for (size_t at = line.find("\xE2\x80"); at != std::string::npos; at = line.find("\xE2\x80", at + 1))
+        if (at + 2 < line.size() && (line[at + 2] == '\xA8' || line[at + 2] == '\xA9'))
+            line.replace(at, 3, line[at + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+}
+} // namespace
+
 void Trace::Emit(std::string_view kind, const OrderedJson& fields)
 {
     if (!Active()) return;
@@ -53,6 +65,7 @@ void Trace::Emit(std::string_view kind, const OrderedJson& fields)
     if (m_file)
     {
         std::string line = event.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+        EscapeLineSeparators(line);
         line.push_back('\n');
         std::fwrite(line.data(), 1, line.size(), m_file);
         std::fflush(m_file);

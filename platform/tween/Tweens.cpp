@@ -160,6 +160,19 @@ int Tweens::ActiveCount() const
     return n;
 }
 
+int Tweens::FiniteActiveIn(const Scene* scene) const
+{
+    int n = 0;
+    for (uint32_t slot : m_order)
+    {
+        const Record& r = *m_records[slot];
+        if (r.parent >= 0 || r.loops < 0 || !Live(r)) continue;
+        const SceneObject* o = r.object ? r.object.Get() : (r.component ? r.component->Object() : nullptr);
+        if (o && o->GetScene() == scene) ++n;
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------- factories
 
 Tween Tweens::TransformTween(Transform& transform, Kind kind, float seconds, const Vector4& to, uint8_t axis)

@@ -78,6 +78,9 @@ public:
 
     // Tweens that are running or waiting for their delay, sequences counted once.
     int ActiveCount() const;
+    // Of those, the ones that will end by themselves (no endless loop) and are bound to an object of
+    // this scene: a screen has settled when none is left.
+    int FiniteActiveIn(const Scene* scene) const;
 
     // The world's frame hook.
     void Step(World& world) override;

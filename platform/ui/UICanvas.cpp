@@ -6,6 +6,7 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/ui/UISystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sq
@@ -19,6 +20,7 @@ void UICanvas::Fields(FieldVisitor& v)
     v.Field("sortOrder", sortOrder);
     v.Field("scaleWithScreenSize", scaleWithScreenSize);
     v.Field("matchWidthOrHeight", matchWidthOrHeight);
+    v.Field("screenMatchMode", screenMatchMode);
     v.Field("scaleFactor", scaleFactor);
 }
 
@@ -29,6 +31,12 @@ void UICanvas::Awake()
         Log::Warning("UICanvas on '" + Object()->Path() +
                      "': referenceResolution must be positive; using 1080x1920");
         referenceResolution = {1080.0f, 1920.0f};
+    }
+    if (int m = static_cast<int>(screenMatchMode); m < 0 || m > static_cast<int>(UIScreenMatchMode::Shrink))
+    {
+        Log::Warning("UICanvas on '" + Object()->Path() + "': screenMatchMode " + std::to_string(m) +
+                     " is not 0..2; using 0 (match width or height)");
+        screenMatchMode = UIScreenMatchMode::MatchWidthOrHeight;
     }
     if (!scaleWithScreenSize && !(scaleFactor > 0.0f))
     {
@@ -53,6 +61,11 @@ float UICanvas::ScaleFactor() const
     if (!scaleWithScreenSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
     if (!(referenceResolution.x > 0.0f && referenceResolution.y > 0.0f)) return 1.0f;
     Vector2 screen = UISystem::Of(world()).ScreenSize();
+    if (!(screen.x > 0.0f && screen.y > 0.0f)) return 1.0f;
+    if (screenMatchMode == UIScreenMatchMode::Expand)
+        return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+    if (screenMatchMode == UIScreenMatchMode::Shrink)
+        return std::max(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     // Blending in log space keeps a 2x-wide, 0.5x-high screen at scale 1 for a match of 0.5.
     float logW = std::log2(screen.x / referenceResolution.x);
     float logH = std::log2(screen.y / referenceResolution.y);
@@ -87,11 +100,25 @@ void UICanvas::SyncIn(const Rect* parentRect)
         UIRect::SyncIn(parentRect);
         return;
     }
-    SetLaidOut(LocalRect());
+    SyncRoot(UISystem::Of(world()).ScreenSize());
+}
+
+void UICanvas::SyncRoot(Vector2 screen)
+{
+    RootSeen now{screen,
+                 referenceResolution,
+                 matchWidthOrHeight,
+                 scaleFactor,
+                 static_cast<int>(screenMatchMode),
+                 scaleWithScreenSize};
     Transform& t = transform();
-    Vector2 screen = UISystem::Of(world()).ScreenSize();
-    Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0.0f};
+    // The common frame: nothing about the screen or the scaler changed and nobody moved the canvas.
+    if (m_rootSynced && now == m_rootSeen && t.LocalScale() == m_rootScale) return;
+    m_rootSeen = now;
     float s = ScaleFactor();
+    Vector2 size = screen / s;
+    SetLaidOut({-size.x * 0.5f, -size.y * 0.5f, size.x, size.y});
+    Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0.0f};
     Vector3 parentScale{1.0f};
     if (Transform* p = t.Parent())
     {
@@ -103,5 +130,7 @@ void UICanvas::SyncIn(const Rect* parentRect)
     if (t.LocalScale() != scale) t.SetLocalScale(scale);
     if (t.Rotation() != Quaternion{1.0f, 0.0f, 0.0f, 0.0f}) t.SetRotation(Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
     if (t.Position() != centre) t.SetPosition(centre);
+    m_rootScale = t.LocalScale();
+    m_rootSynced = true;
 }
 } // namespace sq

@@ -1,6 +1,8 @@
 #include "platform/ui/UIPicture.h"
 
+#include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
+#include "platform/ui/UIIcons.h"
 
 #include <cmath>
 
@@ -15,6 +17,13 @@ void UIPicture::Fields(FieldVisitor& v)
     v.Field("fillMethod", fillMethod);
     v.Field("fillOrigin", fillOrigin);
     v.Field("fillClockwise", fillClockwise);
+    v.Field("icon", icon);
+    v.Field("cornerRadius", cornerRadius);
+    v.Field("outline", outline);
+    v.Field("outlineColor", outlineColor);
+    v.Field("shadow", shadow);
+    v.Field("shadowOffset", shadowOffset);
+    v.Field("shadowColor", shadowColor);
     v.Field("fillAmount", m_fillAmount);
     SetFillAmount(m_fillAmount);
 }
@@ -27,6 +36,24 @@ void UIPicture::Awake()
     {
         WarnField("fillMethod", std::to_string(m) + " is not 0..2; using 0 (horizontal)");
         fillMethod = UIFillMethod::Horizontal;
+    }
+    auto nonNegative = [this](const char* field, float& v)
+    {
+        if (v >= 0.0f) return;
+        WarnField(field, std::to_string(v) + " is negative; using 0");
+        v = 0.0f;
+    };
+    nonNegative("cornerRadius", cornerRadius);
+    nonNegative("outline", outline);
+    nonNegative("shadow", shadow);
+    if (!icon.empty())
+    {
+        const UIIcons* atlas = UIIcons::Get(world().resources());
+        if (!atlas || !atlas->icons.count(icon))
+        {
+            WarnField("icon", "no icon \"" + icon + "\" in " + UIIcons::PATH + "; drawn as a plain picture");
+            icon.clear();
+        }
     }
     int maxOrigin = fillMethod == UIFillMethod::Radial360 ? 3 : 1;
     if (fillOrigin < 0 || fillOrigin > maxOrigin)

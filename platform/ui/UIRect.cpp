@@ -2,10 +2,10 @@
 
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
+#include "platform/ui/UISystem.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace sq
 {
@@ -18,6 +18,61 @@ void UIRect::Fields(FieldVisitor& v)
     v.Field("anchoredPosition", anchoredPosition);
     v.Field("sizeDelta", sizeDelta);
     v.Field("pivot", pivot);
+    v.Field("portraitAnchorMin", portraitAnchorMin);
+    v.Field("portraitAnchorMax", portraitAnchorMax);
+    v.Field("portraitPosition", portraitPosition);
+    v.Field("portraitSize", portraitSize);
+    v.Field("portraitPivot", portraitPivot);
+}
+
+bool UIRect::HasPortrait() const
+{
+    return !std::isnan(portraitAnchorMin.x) || !std::isnan(portraitAnchorMax.x) ||
+           !std::isnan(portraitPosition.x) || !std::isnan(portraitSize.x) || !std::isnan(portraitPivot.x);
+}
+
+void UIRect::ApplyOrientation()
+{
+    if (!HasPortrait() || !Object()) return;
+    Vector2 screen = UISystem::Of(world()).ScreenSize();
+    int want = screen.y > screen.x ? 1 : 0;
+    if (want == m_orientation) return;
+    if (want == 1)
+    {
+        m_plain = Current();
+        auto take = [](Vector2& field, const Vector2& portrait)
+        {
+            if (!std::isnan(portrait.x)) field = portrait;
+        };
+        take(anchorMin, portraitAnchorMin);
+        take(anchorMax, portraitAnchorMax);
+        take(anchoredPosition, portraitPosition);
+        take(sizeDelta, portraitSize);
+        take(pivot, portraitPivot);
+    }
+    else
+    {
+        anchorMin = m_plain.anchorMin;
+        anchorMax = m_plain.anchorMax;
+        anchoredPosition = m_plain.anchoredPosition;
+        sizeDelta = m_plain.sizeDelta;
+        pivot = m_plain.pivot;
+    }
+    m_orientation = want;
+}
+
+const Vector3& UIRect::LocalXY() const
+{
+    return transform().LocalPosition();
+}
+
+void UIRect::Resync(const Rect* parentRect)
+{
+    SyncIn(parentRect);
+    m_refreshed = true;
+    m_seen = Current();
+    m_seenHadParent = parentRect != nullptr;
+    if (parentRect) m_seenParent = *parentRect;
 }
 
 void UIRect::Awake()
@@ -77,6 +132,7 @@ void UIRect::WritePosition(const Rect* parentRect)
 
 void UIRect::SyncIn(const Rect* parentRect)
 {
+    ApplyOrientation();
     WritePosition(parentRect);
     m_laidOut = RectIn(parentRect);
 }
@@ -94,11 +150,9 @@ void UIRect::Sync()
 
 void UIRect::SyncChain()
 {
-    std::vector<UIRect*> chain;
-    for (UIRect* r = this; r; r = r->ParentRect())
-        chain.push_back(r);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->Sync();
+    // Parents first, without a list: asking for a rectangle allocates nothing.
+    if (UIRect* parent = ParentRect()) parent->SyncChain();
+    Sync();
 }
 
 Vector2 UIRect::AnchoredPosition()

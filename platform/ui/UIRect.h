@@ -10,9 +10,15 @@
 // written from `anchoredPosition`; from then on a move of the transform (a tween, Instantiate at a
 // position) is folded back into `anchoredPosition` before the layout writes them again. Under a root canvas,
 // world space is screen pixels, so transforms and rectangles of UI objects can be compared directly.
+//
+// The portrait* fields, where given, replace the plain ones while the screen is taller than wide,
+// so one layout serves a landscape and a portrait window.
 
 #include "platform/scene/Component.h"
 #include "platform/ui/Rect.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace sq
 {
@@ -28,6 +34,13 @@ public:
     Vector2 anchoredPosition{0.0f, 0.0f};
     Vector2 sizeDelta{100.0f, 100.0f};
     Vector2 pivot{0.5f, 0.5f};
+
+    // Unset (NaN) unless the layout gives them.
+    Vector2 portraitAnchorMin{NAN, NAN};
+    Vector2 portraitAnchorMax{NAN, NAN};
+    Vector2 portraitPosition{NAN, NAN};
+    Vector2 portraitSize{NAN, NAN};
+    Vector2 portraitPivot{NAN, NAN};
 
     void Fields(FieldVisitor& v) override;
     // Called once when the object first becomes active: the first layout of the object.
@@ -58,6 +71,23 @@ public:
     virtual void SyncIn(const Rect* parentRect);
     // The rectangle of the last sync, and the hit test against it; valid until the layout changes.
     const Rect& LaidOutRect() const { return m_laidOut; }
+    // Syncs only when the parent rectangle, a layout field or the transform's position changed since
+    // the last sync; true when it synced. The UI system calls it every frame for every rectangle.
+    bool Refresh(const Rect* parentRect) { return Refresh(parentRect, LocalXY()); }
+    // The same with the transform's local position already at hand (the UI system's walk).
+    bool Refresh(const Rect* parentRect, const Vector3& localPosition)
+    {
+        // Byte compares: this runs for every rectangle of every frame, and any change (even -0 for
+        // 0) only costs one needless sync.
+        static_assert(sizeof(Snapshot) == 5 * sizeof(Vector2));
+        if (m_refreshed && m_seenHadParent == (parentRect != nullptr) &&
+            (!parentRect || std::memcmp(parentRect, &m_seenParent, sizeof(Rect)) == 0) &&
+            std::memcmp(&anchorMin, &m_seen, sizeof(Snapshot)) == 0 && localPosition.x == m_written.x &&
+            localPosition.y == m_written.y)
+            return false;
+        Resync(parentRect);
+        return true;
+    }
     bool LaidOutContains(Vector2 screenPixels) const;
 
     // The object's rectangle, added with defaults when it has none (widgets call it on Awake).
@@ -72,7 +102,26 @@ protected:
     void WritePosition(const Rect* parentRect);
     void SetLaidOut(const Rect& r) { m_laidOut = r; }
 
+    // Swaps the portrait fields in or out to match the screen's shape.
+    void ApplyOrientation();
+
 private:
+    struct Snapshot
+    {
+        Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot Current() const { return {anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot}; }
+    const Vector3& LocalXY() const;
+    void Resync(const Rect* parentRect);
+    bool HasPortrait() const;
+
+    Snapshot m_seen{}; // the fields at the last sync
+    Rect m_seenParent; // the parent rectangle at the last sync
+    bool m_seenHadParent = false;
+    bool m_refreshed = false;
+    int m_orientation = 0;         // 0 plain fields in place, 1 portrait fields in place
+    Snapshot m_plain{};            // the plain fields while the portrait ones are in place
     Vector2 m_written{0.0f, 0.0f}; // the local x and y the last sync wrote
     bool m_hasWritten = false;
     Rect m_laidOut;

@@ -9,9 +9,11 @@
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIGraphic.h"
 #include "platform/ui/UIGroup.h"
+#include "platform/ui/UIModel.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIText.h"
+#include "platform/ui/UITextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,7 @@
 
 namespace sq
 {
-UISystem::UISystem(World&) {}
+UISystem::UISystem(World& world) : m_world(world) {}
 
 UISystem& UISystem::Of(World& world)
 {
@@ -45,6 +47,7 @@ void UISystem::AddCanvas(UICanvas* canvas)
     for (auto& c : m_canvases)
         if (c.Get() == canvas) return;
     m_canvases.emplace_back(canvas);
+    m_canvasesChanged = true;
 }
 
 void UISystem::RemoveCanvas(UICanvas* canvas)
@@ -52,30 +55,126 @@ void UISystem::RemoveCanvas(UICanvas* canvas)
     m_canvases.erase(std::remove_if(m_canvases.begin(), m_canvases.end(),
                                     [canvas](const Ref<UICanvas>& c) { return !c || c.Get() == canvas; }),
                      m_canvases.end());
+    m_canvasesChanged = true;
 }
 
 // ---------------------------------------------------------------- layout and draw order
 
-void UISystem::CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect)
+void UISystem::CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect,
+                           int parent)
 {
     if (!object.ActiveInHierarchy() || object.Destroyed()) return;
     UIGroupState state = UIGroup::Apply(object, parentState);
     const Rect* ownRect = nullptr;
-    UIRect* rect = object.GetComponent<UIRect>();
+    UIRect* rect = parent < 0 ? object.GetComponent<UICanvas>() : object.GetComponent<UIRect>();
     if (rect)
     {
-        rect->SyncIn(parentRect);
+        if (parent < 0)
+            static_cast<UICanvas*>(rect)->SyncRoot(ScreenSize());
+        else
+            rect->Refresh(parentRect);
         ownRect = &rect->LaidOutRect();
     }
-    m_entries.push_back({&object, rect, state.alpha, state.interactable, state.blocksRaycasts});
+    bool hasGroup = false;
+    for (const auto& c : object.Components())
+        if (auto* g = dynamic_cast<UIGroup*>(c.get()))
+        {
+            hasGroup = true;
+            m_groups.push_back(SeenOf(g));
+        }
+    int self = static_cast<int>(m_entries.size());
+    m_entries.push_back(
+        {&object, rect, state.alpha, state.interactable, state.blocksRaycasts, parent, hasGroup, parent < 0});
     const auto& children = object.transform.Children();
     for (size_t i = 0; i < children.size(); ++i)
-        CollectTree(*children[i]->Owner(), state, ownRect);
+        CollectTree(*children[i]->Owner(), state, ownRect, self);
+}
+
+UISystem::GroupSeen UISystem::SeenOf(UIGroup* g)
+{
+    return {g, g->alpha, g->interactable, g->blocksRaycasts, g->IsActiveAndEnabled()};
 }
 
 const std::vector<UISystem::Entry>& UISystem::Collect()
 {
+    if (m_canvasesChanged || m_world.TreeVersion() != m_seenTree)
+        CollectAll();
+    else
+        Relayout();
+    return m_entries;
+}
+
+void UISystem::Relayout()
+{
+    Vector2 screen = ScreenSize();
+    if ((screen.y > screen.x) != m_portrait)
+    {
+        // Rectangles with portrait fields swap them in: lay everything out afresh.
+        CollectAll();
+        return;
+    }
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        if (m_sorted[i]->sortOrder != m_sortSeen[i])
+        {
+            CollectAll(); // the draw and hit order of the canvases changed
+            return;
+        }
+    for (Entry& e : m_entries)
+    {
+        if (!e.rect) continue;
+        if (e.rootCanvas)
+        {
+            static_cast<UICanvas*>(e.rect)->SyncRoot(screen);
+            continue;
+        }
+        const Entry* p = e.parent >= 0 ? &m_entries[static_cast<size_t>(e.parent)] : nullptr;
+        e.rect->Refresh(p && p->rect ? &p->rect->LaidOutRect() : nullptr,
+                        e.object->transform.LocalPosition());
+    }
+    bool groupsChanged = false;
+    for (GroupSeen& g : m_groups)
+    {
+        GroupSeen now = SeenOf(g.group);
+        if (!(now == g))
+        {
+            g = now;
+            groupsChanged = true;
+        }
+    }
+    if (groupsChanged) RecomputeGroupStates();
+}
+
+void UISystem::RecomputeGroupStates()
+{
+    size_t root = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        Entry& e = m_entries[i];
+        UIGroupState parent;
+        if (e.parent >= 0)
+        {
+            const Entry& p = m_entries[static_cast<size_t>(e.parent)];
+            parent = {p.alpha, p.interactable, p.blocksRaycasts};
+        }
+        else if (root < m_baseStates.size())
+            parent = m_baseStates[root++];
+        UIGroupState state = e.hasGroup ? UIGroup::Apply(*e.object, parent) : parent;
+        e.alpha = state.alpha;
+        e.interactable = state.interactable;
+        e.blocksRaycasts = state.blocksRaycasts;
+    }
+}
+
+void UISystem::CollectAll()
+{
+    ++m_collects;
+    m_seenTree = m_world.TreeVersion();
+    m_canvasesChanged = false;
+    Vector2 screen = ScreenSize();
+    m_portrait = screen.y > screen.x;
     m_entries.clear();
+    m_groups.clear();
+    m_baseStates.clear();
     m_sorted.clear();
     for (auto& c : m_canvases)
         if (UICanvas* canvas = c.Get())
@@ -86,13 +185,16 @@ const std::vector<UISystem::Entry>& UISystem::Collect()
     for (size_t i = 1; i < m_sorted.size(); ++i)
         for (size_t j = i; j > 0 && m_sorted[j]->sortOrder < m_sorted[j - 1]->sortOrder; --j)
             std::swap(m_sorted[j], m_sorted[j - 1]);
+    m_sortSeen.clear();
+    for (UICanvas* canvas : m_sorted)
+        m_sortSeen.push_back(canvas->sortOrder);
     for (UICanvas* canvas : m_sorted)
     {
         SceneObject& root = *canvas->Object();
         Transform* parent = root.transform.Parent();
-        CollectTree(root, parent ? UIGroup::StateOf(*parent->Owner()) : UIGroupState{}, nullptr);
+        m_baseStates.push_back(parent ? UIGroup::StateOf(*parent->Owner()) : UIGroupState{});
+        CollectTree(root, m_baseStates.back(), nullptr, -1);
     }
-    return m_entries;
 }
 
 void UISystem::UpdateLayout()
@@ -287,6 +389,19 @@ bool UISystem::Click(World& world, const std::string& control)
     return control.find('/') != std::string::npos ? ClickByPath(world, control) : ClickByName(world, control);
 }
 
+bool UISystem::Ready(World& world, const std::string& control)
+{
+    if (control.find('/') != std::string::npos)
+    {
+        SceneObject* object = world.FindByPath(control);
+        UIButton* button = object ? object->GetComponent<UIButton>() : nullptr;
+        return button && !button->ClickBlocker();
+    }
+    for (UIButton* b : world.FindObjectsOfType<UIButton>(false))
+        if (b->Name() == control && !b->Object()->Destroyed() && !b->ClickBlocker()) return true;
+    return false;
+}
+
 namespace
 {
 double Round2(float v)
@@ -299,6 +414,84 @@ OrderedJson ColorJson(const Color& c)
     return OrderedJson::array({Round2(c.r), Round2(c.g), Round2(c.b), Round2(c.a)});
 }
 } // namespace
+
+OrderedJson UISystem::DumpLayout(World& world)
+{
+    UISystem& ui = Of(world);
+    Vector2 screen = ui.ScreenSize();
+    OrderedJson widgets = OrderedJson::array();
+    std::vector<Entry> entries = ui.Collect();
+    UITextBlock block;
+    // Window pixels, origin top-left, rounded to hundredths so dumps compare across runs.
+    auto windowRect = [&](const Rect& r)
+    {
+        return OrderedJson::array(
+            {Round2(r.x), Round2(screen.y - r.y - r.height), Round2(r.width), Round2(r.height)});
+    };
+    auto intersect = [](const Rect& a, const Rect& b)
+    {
+        float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    };
+    for (const Entry& e : entries)
+    {
+        if (e.alpha <= 0.0f || !e.rect) continue;
+        SceneObject& o = *e.object;
+        auto* text = o.GetComponent<UIText>();
+        auto* picture = o.GetComponent<UIPicture>();
+        auto* button = o.GetComponent<UIButton>();
+        auto* scroll = o.GetComponent<UIScrollView>();
+        auto* model = o.GetComponent<UIModel>();
+        if (model && !model->IsActiveAndEnabled()) model = nullptr;
+        if (text && (!text->IsActiveAndEnabled() || text->text.empty() || text->color.a <= 0.0f))
+            text = nullptr;
+        if (picture && (!picture->IsActiveAndEnabled() || (picture->color.a <= 0.0f && !button)))
+            picture = nullptr;
+        if (button && !button->IsActiveAndEnabled()) button = nullptr;
+        if (scroll && !scroll->IsActiveAndEnabled()) scroll = nullptr;
+        const char* type = button    ? "button"
+                           : scroll  ? "scroll"
+                           : model   ? "model"
+                           : text    ? "text"
+                           : picture ? "picture"
+                                     : nullptr;
+        if (!type) continue;
+        // What a scroll view above shows of it.
+        Rect r = e.rect->ScreenRect();
+        for (Transform* t = o.transform.Parent(); t; t = t->Parent())
+            if (UIScrollView* view = t->Owner()->GetComponent<UIScrollView>();
+                view && view->IsActiveAndEnabled())
+            {
+                UIRect* viewport = view->viewport ? view->viewport.Get() : t->Owner()->GetComponent<UIRect>();
+                if (viewport && viewport->Object() != &o) r = intersect(r, viewport->ScreenRect());
+            }
+        if (!r.HasArea()) continue;
+        std::string shown = text ? text->text : std::string();
+        if (button && shown.empty())
+            if (UIText* label = o.GetComponentInChildren<UIText>()) shown = label->text;
+        OrderedJson w{{"path", o.Path()},
+                      {"type", type},
+                      {"rect", windowRect(r)},
+                      {"text", shown},
+                      {"interactable", button ? button->ClickBlocker() == nullptr : false}};
+        if (text)
+        {
+            LayoutText(*text, UIFont(world, text->font), e.rect->LaidOutRect(), block);
+            // The ink box through the object's transform, as its corners land on the screen.
+            const Matrix4x4& m = o.transform.LocalToWorld();
+            Vector3 a = TransformPoint(m, {block.ink.x, block.ink.y, 0.0f});
+            Vector3 b =
+                TransformPoint(m, {block.ink.x + block.ink.width, block.ink.y + block.ink.height, 0.0f});
+            Rect ink{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            w["textRect"] = windowRect(ink);
+            w["fontSize"] = Round2(block.size);
+        }
+        widgets.push_back(std::move(w));
+    }
+    return OrderedJson{{"size", OrderedJson::array({static_cast<int>(screen.x), static_cast<int>(screen.y)})},
+                       {"widgets", std::move(widgets)}};
+}
 
 OrderedJson UISystem::Describe(World& world)
 {

@@ -12,6 +12,10 @@
 //
 // The app hands over the frame's input once: UISystem::Of(world).SetInput(&input). Each frame the
 // system steps as a frame hook (after Update and routines, before LateUpdate).
+//
+// The widget list is collected again only when the world's tree changed (World::TreeVersion) or a
+// canvas came or went; other frames re-check each rectangle's layout fields and each group's values
+// and redo only what changed, so a frame in which nothing changes allocates nothing.
 
 #include "platform/math/Math.h"
 #include "platform/scene/FrameHook.h"
@@ -19,6 +23,7 @@
 #include "platform/trace/Trace.h"
 #include "platform/ui/Rect.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@ class InputState;
 class UIButton;
 class UICanvas;
 class UIScrollView;
+class UIGroup;
 class UIRect;
 struct UIGroupState;
 
@@ -71,9 +77,18 @@ public:
     static bool ClickByName(World& world, const std::string& name);
     // A path when `control` holds a '/', a name otherwise (script "click" actions).
     static bool Click(World& world, const std::string& control);
+    // Whether a click on the control (path or name, as Click) would be taken now: it is shown,
+    // interactable and not held off. Quiet: scripts and bots poll it.
+    static bool Ready(World& world, const std::string& control);
     // Visible widgets in draw order: path, kinds, screen rect [x, y, w, h], group alpha and what
     // each kind shows (text, sprite and fill, interactable, scroll position).
     static OrderedJson Describe(World& world);
+    // Every visible widget as the player sees it, for pictures and layout checks:
+    // {"size":[w,h],"widgets":[{"path","type","rect":[x,y,w,h],"text","interactable"}]} in window
+    // pixels with the origin at the top left. type is button, scroll, model, text or picture; text
+    // widgets add "textRect", the box their letters cover. Widgets scrolled out of a view are left out
+    // and those partly inside are cut to it.
+    static OrderedJson DumpLayout(World& world);
 
     struct Entry
     {
@@ -82,29 +97,65 @@ public:
         float alpha;
         bool interactable;
         bool blocksRaycasts;
+        int parent = -1;         // the entry of the parent object, -1 for a canvas root
+        bool hasGroup = false;   // the object carries a UIGroup of its own
+        bool rootCanvas = false; // the rectangle is a root canvas: laid out from the screen
     };
     // Lays out the active canvases and lists their active objects in draw order, for a renderer;
     // valid until the tree changes.
     const std::vector<Entry>& DrawList() { return Collect(); }
+
+    // Frames in which the widget list was collected again (tests and benchmarks watch it).
+    uint64_t CollectCount() const { return m_collects; }
+    bool IsPortrait() const
+    {
+        Vector2 s = ScreenSize();
+        return s.y > s.x;
+    }
+    // The button the pointer holds down now (its pressed look), or null.
+    UIButton* PressedButton() const { return m_dragging ? nullptr : m_pressButton.Get(); }
 
     // Canvases register themselves while enabled.
     void AddCanvas(UICanvas* canvas);
     void RemoveCanvas(UICanvas* canvas);
 
 private:
-    // Lays out and lists every active object of the active root canvases, in draw order.
+    // The list, collected again when the tree changed, else brought up to date in place.
     const std::vector<Entry>& Collect();
-    void CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect);
+    // Lays out and lists every active object of the active root canvases, in draw order.
+    void CollectAll();
+    // Re-syncs the rectangles whose inputs changed and the group states when a group changed.
+    void Relayout();
+    void RecomputeGroupStates();
+    void CollectTree(SceneObject& object, const UIGroupState& parentState, const Rect* parentRect,
+                     int parent);
     static bool IsRaycastTarget(const SceneObject& object);
     // Against the list of the last Collect.
     SceneObject* RaycastCollected(Vector2 screenPixels) const;
     void HandlePointer(const InputState& input);
     void ResetPress();
 
+    struct GroupSeen
+    {
+        UIGroup* group;
+        float alpha;
+        bool interactable, blocksRaycasts, enabled;
+        bool operator==(const GroupSeen&) const = default;
+    };
+    static GroupSeen SeenOf(UIGroup* g);
+
+    World& m_world;
+    uint64_t m_seenTree = ~uint64_t{0};
+    bool m_canvasesChanged = true;
+    bool m_portrait = false;
+    uint64_t m_collects = 0;
+    std::vector<GroupSeen> m_groups;
+    std::vector<UIGroupState> m_baseStates; // per root canvas entry: the groups above the canvas
     const InputState* m_input = nullptr;
     std::vector<Ref<UICanvas>> m_canvases;
     std::vector<Entry> m_entries;
     std::vector<UICanvas*> m_sorted;
+    std::vector<int> m_sortSeen;
     bool m_pressActive = false;
     Vector2 m_pressPixels{0.0f, 0.0f};
     Ref<UIButton> m_pressButton;

@@ -13,6 +13,11 @@ void UIText::Fields(FieldVisitor& v)
     v.Field("font", font);
     v.Field("fontSize", fontSize);
     v.Field("alignment", alignment);
+    v.Field("minFontSize", minFontSize);
+    v.Field("outline", outline);
+    v.Field("outlineColor", outlineColor);
+    v.Field("shadow", shadow);
+    v.Field("shadowColor", shadowColor);
 }
 
 void UIText::Awake()
@@ -29,6 +34,11 @@ void UIText::Awake()
         WarnField("fontSize",
                   std::to_string(fontSize) + " is not positive; using " + std::to_string(DEFAULT_FONT_SIZE));
         fontSize = DEFAULT_FONT_SIZE;
+    }
+    if (!(outline >= 0.0f))
+    {
+        WarnField("outline", "must not be negative; using 0");
+        outline = 0.0f;
     }
 }
 } // namespace sq

@@ -6,6 +6,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,16 +25,6 @@ namespace fs = std::filesystem;
 namespace
 {
 using Result = RunResult;
-
-std::vector<nlohmann::json> ReadTrace(const fs::path& file)
-{
-    std::vector<nlohmann::json> events;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        events.push_back(nlohmann::json::parse(line));
-    return events;
-}
 
 fs::path GameSessionStoreFile(const fs::path& dataDir)
 {
@@ -241,4 +234,178 @@ TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
         ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
         EXPECT_EQ(strict.out, plain.out) << level;
     }
+}
+
+namespace
+{
+// Starts the executable with `args` (stdout and stderr to files in `dir`); the child's pid.
+pid_t StartSquishlane(const std::vector<std::string>& args, const fs::path& dir)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::freopen((dir / "stdout.txt").c_str(), "w", stdout);
+        std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
+        std::vector<char*> argv{const_cast<char*>(SQ_SQUISHLANE_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SQ_SQUISHLANE_EXE, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until the file holds `text` (a run under way) or the child ended; false when it ended.
+bool WaitForText(const fs::path& file, const std::string& text, pid_t child)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (ReadFileBytes(file).find(text) != std::string::npos) return true;
+        if (waitpid(child, nullptr, WNOHANG) == child) return false;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+} // namespace
+
+TEST(HeadlessRun, AQuitSignalSavesReportsTheRunInterruptedAndExitsWithItsNumber)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        ScratchDir dir;
+        const fs::path data = dir.Path() / "data";
+        const fs::path trace = dir.Path() / "t.jsonl";
+        // A road the runner crawls along: the run is still under way when the signal comes.
+        const fs::path level = dir.Path() / "crawl.json";
+        WriteFileBytes(level, R"({"name":"LevelCrawl","components":[{"type":"Level"}],"children":[
+            {"template":"Sections/Road","name":"Road1",
+             "components":[{"type":"GroupPath","speed":0.01,"points":[[0,0,0],[0,0,4000]]}]},
+            {"template":"Sections/AirLine","name":"Flight"}]})");
+        const pid_t child =
+            StartSquishlane({"run", "--headless", "--level-file", level.string(), "--frames", "100000000",
+                             "--data-dir", data.string(), "--trace", trace.string()},
+                            dir.Path());
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(WaitForText(trace, "\"to\":\"Play\"", child)) << ReadFileBytes(dir.Path() / "stderr.txt");
+        kill(child, signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself, not by the game";
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+        const nlohmann::json summary = nlohmann::json::parse(ReadFileBytes(dir.Path() / "stdout.txt"));
+        EXPECT_EQ(summary["outcome"], "interrupted") << summary.dump();
+        // The quit notice was heard: the record was written with the app marked as opened before.
+        sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+        auto record = UserData::Read(store.GetString("user.dat"));
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->firstOpen);
+    }
+}
+
+namespace
+{
+struct LoopRun
+{
+    Result result;
+    std::vector<nlohmann::json> trace;
+    std::vector<nlohmann::json> summaries;
+    nlohmann::json user, shop;
+};
+
+LoopRun PlayLoop(const std::string& ads, int runs, const ScratchDir& dir)
+{
+    LoopRun run;
+    const fs::path trace = dir.Path() / ("loop-" + ads + ".jsonl");
+    const fs::path data = dir.Path() / ("data-" + ads);
+    run.result =
+        RunSquishlane("run --headless --bot strong --ads " + ads + " --runs " + std::to_string(runs) +
+                      " --data-dir " + data.string() + " --trace " + trace.string());
+    run.trace = ReadTrace(trace);
+    std::istringstream lines(run.result.out);
+    for (std::string line; std::getline(lines, line);)
+        run.summaries.push_back(nlohmann::json::parse(line));
+    sq::SqliteSettingsStore store(GameSessionStoreFile(data));
+    run.user = nlohmann::json::parse(store.GetString("user.dat", "{}"));
+    run.shop = nlohmann::json::parse(store.GetString("shop_save", "{}"));
+    return run;
+}
+
+int Count(const LoopRun& run, const std::function<bool(const nlohmann::json&)>& match)
+{
+    int n = 0;
+    for (const auto& e : run.trace)
+        n += match(e) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// Runs in a row go through every screen between them the ordinary way, and what the screens pay
+// is what the stored profile holds.
+TEST(HeadlessRun, RunsInARowTakeEveryScreenAndKeepTheProfile)
+{
+    ScratchDir dir;
+    for (const std::string ads : {"reward", "fail"})
+    {
+        SCOPED_TRACE(ads);
+        LoopRun run = PlayLoop(ads, 9, dir);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        ASSERT_EQ(run.summaries.size(), 9u);
+        for (const char* screen : {"Home", "Result", "RewardSkin", "ChestRoom"})
+            EXPECT_GT(Count(run, [&](const auto& e)
+                            { return e["kind"] == "scene" && e["op"] == "add" && e["name"] == screen; }),
+                      0)
+                << screen;
+        EXPECT_EQ(Count(run,
+                        [](const auto& e)
+                        {
+                            if (e["kind"] != "log") return false;
+                            const std::string msg = e["msg"];
+                            return msg.find("couldn't be loaded") != std::string::npos ||
+                                   msg.find("is not loaded") != std::string::npos ||
+                                   msg.find("did not lead to the next run") != std::string::npos;
+                        }),
+                  0);
+        int paid = 0;
+        for (const auto& e : run.trace)
+            if (e["kind"] == "gems") paid += e["amount"].get<int>();
+        EXPECT_GT(paid, 0);
+        EXPECT_EQ(run.user["coins"], paid);
+        // The last run's result is left on screen, unpaid: the balance it saw is all that was paid.
+        EXPECT_EQ(run.summaries.back()["coins"], paid);
+        EXPECT_EQ(run.user["level"], 10);
+        const auto clicked = [&](const char* control) {
+            return Count(run, [&](const auto& e) { return e["kind"] == "click" && e["control"] == control; });
+        };
+        EXPECT_EQ(clicked("RewardSkin/SkipButton") > 0, ads == "fail");
+        EXPECT_EQ(run.shop["owned"].size() > 1, ads == "reward") << run.shop.dump();
+        EXPECT_GT(clicked("ChestRoom/closeButton"), 0);
+    }
+}
+
+TEST(HeadlessRun, AScriptWaitsForAControlAndFailsNamingOneThatNeverComes)
+{
+    ScratchDir dir;
+    const fs::path good = dir.Path() / "good.json", bad = dir.Path() / "bad.json";
+    std::ofstream(good) << R"([{"f":1,"wait":"Home/StartButton"},{"f":1,"click":"Home/StartButton"},
+                               {"f":2,"wait":"Result/gemButton","timeout":120},{"f":2,"click":"Result/gemButton"}])";
+    std::ofstream(bad) << R"([{"f":1,"wait":"Home/NoSuchButton","timeout":2}])";
+    fs::path trace = dir.Path() / "t.jsonl";
+    Result r = RunSquishlane("run --headless --level 1 --bot strong --runs 2 --script " + good.string() +
+                             " --data-dir " + (dir.Path() / "a").string() + " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> clicks;
+    for (const auto& e : ReadTrace(trace))
+        if (e["kind"] == "click") clicks.push_back(e["control"]);
+    // The script took the screens it named; the bot took them only once the script was done.
+    ASSERT_GE(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0], "Home/StartButton");
+    EXPECT_EQ(clicks[1], "Result/gemButton");
+    EXPECT_EQ(clicks[2], "Home/StartButton");
+
+    r = RunSquishlane("run --headless --level 1 --bot strong --script " + bad.string() + " --data-dir " +
+                      (dir.Path() / "b").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"Home/NoSuchButton\""), std::string::npos) << r.err;
 }

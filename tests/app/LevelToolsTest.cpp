@@ -102,6 +102,7 @@ TEST_F(LevelToolsTest, ABadLevelFileIsRefusedWithOneLineNamingFileAndProblem)
     EXPECT_NE(none.err.find("no such file"), std::string::npos) << none.err;
 }
 
+// ctest-labels: gl
 TEST_F(LevelToolsTest, InAWindowABadLevelFileIsReportedAndLevelOnePlaysInstead)
 {
     fs::path file = dir / "broken.json";
@@ -119,7 +120,7 @@ TEST_F(LevelToolsTest, PlaytestPrintsOneEntryPerLevelAndBotAndWritesItsReport)
     Result r = Run("playtest --levels 2-3 --seeds 2 --json --report " + report.string());
     ASSERT_EQ(r.status, 0) << r.err;
     auto doc = nlohmann::ordered_json::parse(r.out);
-    ASSERT_EQ(doc["levels"].size(), 4u);
+    ASSERT_EQ(doc["levels"].size(), 6u);
     std::set<std::pair<int, std::string>> seen;
     for (const auto& e : doc["levels"])
     {
@@ -133,10 +134,10 @@ TEST_F(LevelToolsTest, PlaytestPrintsOneEntryPerLevelAndBotAndWritesItsReport)
         EXPECT_GT(e["meanSeconds"].get<double>(), 5.0);
         seen.insert({e["level"].get<int>(), e["bot"].get<std::string>()});
     }
-    EXPECT_EQ(seen.size(), 4u);
-    EXPECT_TRUE(doc["summary"].contains("strong"));
-    EXPECT_TRUE(doc["summary"].contains("novice"));
-    EXPECT_NE(r.err.find("playtest: 8 of 8 runs played"), std::string::npos) << r.err;
+    EXPECT_EQ(seen.size(), 6u);
+    for (const char* bot : {"strong", "casual", "novice"})
+        EXPECT_TRUE(doc["summary"].contains(bot)) << bot;
+    EXPECT_NE(r.err.find("playtest: 12 of 12 runs played"), std::string::npos) << r.err;
     // The report: the same document and a PNG chart.
     std::ifstream json(report / "playtest.json");
     EXPECT_EQ(nlohmann::ordered_json::parse(json), doc);

@@ -1,5 +1,6 @@
 // `squishlane shot`: a picture of a running level, rendered with no display.
 
+#include "tests/support/LayoutRules.h"
 #include "tests/support/ScratchDir.h"
 
 #include <array>
@@ -60,6 +61,7 @@ std::array<double, 3> Mean(const Shot& s, int x0, int y0, int x1, int y1)
 }
 } // namespace
 
+// ctest-labels: gl
 TEST(Shot, RendersARunningLevelWithNoDisplay)
 {
     Shot s = TakeShot("--level 1 --size 320x180");
@@ -101,4 +103,77 @@ TEST(Shot, BadArgumentsExitWithStatusTwo)
     Shot badSize = TakeShot("--size 12");
     EXPECT_EQ(badSize.status, 2) << badSize.err;
     EXPECT_TRUE(badSize.rgba.empty());
+}
+
+namespace
+{
+struct ScreenShot
+{
+    int status = -1;
+    std::string err;
+    sq::OrderedJson dump;
+    bool png = false;
+};
+
+ScreenShot TakeScreenShot(const std::string& args)
+{
+    ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
+    fs::path png = dir / "shot.png", json = dir / "ui.json", err = dir / "err.txt";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                      std::string(SQ_SQUISHLANE_EXE) + " shot --data-dir " + (dir / "data").string() +
+                      " --out " + png.string() + " --ui-json " + json.string() + " " + args +
+                      " >/dev/null 2>" + err.string();
+    ScreenShot s;
+    int raw = std::system(cmd.c_str());
+    s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream e(err);
+    s.err.assign(std::istreambuf_iterator<char>(e), {});
+    s.png = fs::exists(png) && fs::file_size(png) > 0;
+    std::ifstream j(json);
+    if (j) s.dump = sq::OrderedJson::parse(j, nullptr, false);
+    return s;
+}
+} // namespace
+
+TEST(Shot, ScreensOpenAsInTheGameAndKeepTheLayoutRuleAtBothShapes)
+{
+    struct Case
+    {
+        const char* screen;
+        const char* control; // what the player must be able to press on it
+    };
+    const Case cases[] = {{"Home", "Home/StartButton"},
+                          {"Result", "Result/gemButton"},
+                          {"RewardSkin", "RewardSkin/SkipButton"},
+                          {"ChestRoom", "ChestRoom/Column/Chests/Chest5"}};
+    for (const Case& c : cases)
+        for (const char* size : {"1280x720", "720x1280"})
+        {
+            ScreenShot s = TakeScreenShot(std::string("--screen ") + c.screen + " --size " + size);
+            ASSERT_EQ(s.status, 0) << c.screen << " " << size << ": " << s.err;
+            EXPECT_TRUE(s.png);
+            ASSERT_TRUE(s.dump.is_object()) << c.screen << " " << size;
+            std::string want = size;
+            EXPECT_EQ(std::to_string(s.dump["size"][0].get<int>()) + "x" +
+                          std::to_string(s.dump["size"][1].get<int>()),
+                      want);
+            bool found = false;
+            for (const auto& w : s.dump["widgets"])
+                if (w["path"] == c.control) found = w["interactable"] == true && w["type"] == "button";
+            EXPECT_TRUE(found) << c.control << " is not shown and usable at " << size;
+            // The show animations have ended: nothing is still popping in at zero size.
+            EXPECT_TRUE(sq::test::LayoutProblems(s.dump).empty())
+                << c.screen << " " << size << "\n"
+                << sq::test::JoinProblems(sq::test::LayoutProblems(s.dump));
+        }
+}
+
+TEST(Shot, AScreenNameItDoesNotKnowIsABadArgument)
+{
+    ScreenShot s = TakeScreenShot("--screen Lobby");
+    EXPECT_EQ(s.status, 2) << s.err;
+    EXPECT_NE(s.err.find("--screen"), std::string::npos) << s.err;
+    EXPECT_FALSE(s.png);
+    EXPECT_EQ(TakeScreenShot("--screen Home --frame 10").status, 2);
 }

@@ -273,6 +273,45 @@ TEST_F(ElementKinds, BrokenAuthoredDataLeavesTheElementInertWithOneError)
     }
 }
 
+TEST_F(ElementKinds, APatrolForeseesWhereItsEasedSequenceWillHaveItsMover)
+{
+    struct Case
+    {
+        Ease ease;
+        bool random;
+    } cases[] = {
+        {Ease::Linear, false}, {Ease::OutQuad, false}, {Ease::InOutBack, false}, {Ease::OutBack, true}};
+    constexpr int AHEAD_FRAMES = 30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.ease));
+        SceneObject* o = Spawn("Elements/PatrolObstacle");
+        auto* p = o->GetComponent<PatrolObstacle>();
+        p->start = Vector3(-2.0f, 0.0f, 0.0f);
+        p->end = Vector3(2.0f, 0.0f, 1.0f);
+        p->time = 0.8f;
+        p->delay = 0.3f;
+        p->ease = c.ease;
+        p->random = c.random;
+        p->Init();
+        std::vector<Vector3> foreseen;
+        const Transform& mover = p->move->transform;
+        // Over several cycles: the guess made half a second early, against where it went.
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            foreseen.push_back(p->LocalPositionAhead(AHEAD_FRAMES / 60.0f));
+            EXPECT_NEAR(Distance(p->LocalPositionAhead(0.0f), mover.LocalPosition()), 0.0f, 2e-3f) << frame;
+            if (frame >= AHEAD_FRAMES)
+            {
+                const Vector3 guess = foreseen[static_cast<size_t>(frame - AHEAD_FRAMES)];
+                EXPECT_NEAR(Distance(guess, mover.LocalPosition()), 0.0f, 2e-3f) << frame;
+            }
+            Frame();
+        }
+        world.DestroyImmediate(o);
+    }
+}
+
 TEST_F(ElementKinds, BlockRowsWithTheWrongNumberOfFlagsShowNothing)
 {
     SceneObject* o = Spawn("Elements/BlockObstacle");

@@ -59,7 +59,17 @@ TEST_P(FuzzRegression, CommittedCrashInputsAndSeedsPass)
 {
     const fuzz::NamedTarget& target = GetParam();
     Replay(target, FilesIn(fs::path(SQ_FUZZ_DIR) / "regressions" / target.name));
-    if (std::string(target.name) == "template")
+    if (std::string(target.name) == "level_play")
+    {
+        // Playing is slow beside reading: a few catalogue levels stand for the rest.
+        std::vector<std::pair<std::string, std::string>> levels;
+        for (const char* n : {"Level1.json", "Level2.json", "Level30.json"})
+            for (auto& file : FilesIn(fs::path(SQ_ASSETS_DIR) / "Levels"))
+                if (fs::path(file.first).filename() == n) levels.push_back(std::move(file));
+        ASSERT_EQ(levels.size(), 3u);
+        Replay(target, levels);
+    }
+    else if (std::string(target.name) == "template")
     {
         std::vector<std::pair<std::string, std::string>> assets;
         for (auto& file : FilesIn(SQ_ASSETS_DIR, true))

@@ -121,7 +121,11 @@ TEST_F(ElementTest, GroupLengthIsItsLastElementsDistance)
     GroupPath* road = Road50();
     auto* group = Add<GroupElement>(road->Object(), "Group", 10.0f);
     for (float p : {0.0f, 3.0f, 6.0f})
-        Add(group->Object(), "E" + std::to_string(static_cast<int>(p)), p);
+    {
+        std::string name = "E";
+        name += std::to_string(static_cast<int>(p));
+        Add(group->Object(), name, p);
+    }
     auto* empty = Add<GroupElement>(road->Object(), "Empty", 7.0f);
     road->Init();
     EXPECT_FLOAT_EQ(group->GetLength(), 16.0f);

@@ -42,6 +42,8 @@ public:
     {
         return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
     }
+    int MostDemandingMinValue() const override { return std::min(MinValue(), 2); }
+    int ValueCount() const override { return static_cast<int>(values.size()); }
 };
 
 class TestThing : public ComponentT<TestThing, Element>
@@ -430,6 +432,22 @@ TEST_F(GeneratorTest, GrowthPatternsWithoutPickupsAreRefusedInsteadOfLoopingForE
     EXPECT_NE(problem.find("Gen/Barren"), std::string::npos) << problem;
     Random::InitState(1);
     EXPECT_EQ(gen->GenerateLevel(0.5f), nullptr);
+    EXPECT_EQ(world.ActiveScene()->Roots().size(), 2u); // the character and the generator only
+}
+
+TEST_F(GeneratorTest, AStrengthRowWithoutValuesIsRefusedInsteadOfWaitingForEndlessGrowth)
+{
+    Write("Gen/Hollow", Group("Hollow", {Child("TestStrengthRow", 0, R"(,"values":[])")}));
+    gen->colorPatterns = {"Gen/Colour0", "Gen/Hollow", "Gen/Hollow"};
+    std::string problem;
+    EXPECT_FALSE(gen->Validate(problem));
+    EXPECT_NE(problem.find("colorPatterns[1] Gen/Hollow"), std::string::npos) << problem;
+    gen->colorPatterns = {"Gen/Hollow"};
+    for (uint64_t seed = 1; seed <= 5; ++seed)
+    {
+        Random::InitState(seed);
+        EXPECT_EQ(gen->GenerateLevel(0.5f), nullptr);
+    }
     EXPECT_EQ(world.ActiveScene()->Roots().size(), 2u); // the character and the generator only
 }
 

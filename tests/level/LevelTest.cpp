@@ -181,7 +181,9 @@ TEST_F(LevelTest, ScenerySwitchesWithTheCurrentSection)
     std::vector<SceneObject*> scenery;
     for (int i = 0; i < 4; ++i)
     {
-        ProbeSection* s = AddProbe(level->Object(), "S" + std::to_string(i), 5.0f);
+        std::string name = "S";
+        name += std::to_string(i);
+        ProbeSection* s = AddProbe(level->Object(), name, 5.0f);
         SceneObject* piece = AddChild(s->Object(), "Piece");
         piece->AddComponent<EnvironmentPart>();
         scenery.push_back(piece);

@@ -12,8 +12,10 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIGroup.h"
+#include "platform/ui/UIModel.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
@@ -106,6 +108,7 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what)
 }
 } // namespace
 
+// ctest-labels: gl
 TEST_F(Render, ABoxInFrontOfTheCameraFillsTheMiddleOnly)
 {
     Shape("cube", {0, 0, 5}, {1, 0, 0, 1});
@@ -118,6 +121,7 @@ TEST_F(Render, ABoxInFrontOfTheCameraFillsTheMiddleOnly)
     ExpectNear(At(W / 2, H / 2 - 30), {0, 255, 0}, 2, "the raised box");
 }
 
+// ctest-labels: gl
 TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
 {
     for (int i = 0; i < 100; ++i)
@@ -133,6 +137,7 @@ TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
     EXPECT_EQ(view.Renderer().Stats().meshObjects, 0);
 }
 
+// ctest-labels: gl
 TEST_F(Render, FogBlendsTowardsItsColourByMode)
 {
     struct Case
@@ -166,6 +171,7 @@ TEST_F(Render, FogBlendsTowardsItsColourByMode)
     }
 }
 
+// ctest-labels: gl
 TEST_F(Render, TransparentSurfacesBlendOverWhatIsBehind)
 {
     Shape("cube", {0, 0, 10}, {1, 0, 0, 1}, Vector3(4.0f));
@@ -174,6 +180,7 @@ TEST_F(Render, TransparentSurfacesBlendOverWhatIsBehind)
     ExpectNear(At(W / 2, H / 2), {128, 128, 0}, 3, "half green over red");
 }
 
+// ctest-labels: gl
 TEST_F(Render, AMissingShapeOrMaterialIsMagentaAndNamedOnce)
 {
     TraceCapture trace;
@@ -198,6 +205,7 @@ TEST_F(Render, AMissingShapeOrMaterialIsMagentaAndNamedOnce)
     EXPECT_EQ(named, 1);
 }
 
+// ctest-labels: gl
 TEST_F(Render, ADropShadowDarkensTheGroundAndFadesWithHeight)
 {
     camera->Object()->transform.SetPosition({0, 5, 0});
@@ -218,6 +226,7 @@ TEST_F(Render, ADropShadowDarkensTheGroundAndFadesWithHeight)
     EXPECT_GT(At(W / 2, H / 2).r, under.r + 30) << "lifted, the shadow is fainter";
 }
 
+// ctest-labels: gl
 TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
 {
     camera->SetEnabled(false);
@@ -257,6 +266,7 @@ TEST_F(Render, PicturesFillTextShowsAndGroupsFade)
     ExpectNear(At(W / 4, H * 3 / 4), {0, 0, 0}, 2, "a transparent group hides its widgets");
 }
 
+// ctest-labels: gl
 TEST_F(Render, EveryPassLeavesItsMark)
 {
     // One scene with something for every pass, each where nothing else draws: a pass that goes
@@ -323,6 +333,7 @@ TEST_F(Render, EveryPassLeavesItsMark)
     EXPECT_GT(yellow, 10) << "3D text";
 }
 
+// ctest-labels: gl
 TEST_F(Render, ABrokenShaderReportsTheDriversLog)
 {
     GlProgram program;
@@ -386,6 +397,146 @@ TEST(Shapes, EveryThreadSeesTheSameMeshes)
         t.join();
     for (const auto& list : seen)
         EXPECT_EQ(list, here);
+}
+
+namespace
+{
+// A canvas in plain pixels over a cleared black frame, for the UI kit's looks.
+struct KitCanvas
+{
+    World& world;
+    SceneObject* canvas;
+
+    explicit KitCanvas(World& w) : world(w)
+    {
+        canvas = world.CreateObject("Canvas");
+        auto* c = canvas->AddComponent<UICanvas>();
+        c->scaleWithScreenSize = false;
+    }
+    // A picture centred at (x, y) from the bottom left, in pixels.
+    UIPicture* Panel(const std::string& name, float x, float y, float w, float h, Color color)
+    {
+        SceneObject* o = world.CreateObject(name);
+        o->transform.SetParent(&canvas->transform, false);
+        auto* r = o->AddComponent<UIRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->anchoredPosition = {x, y};
+        r->sizeDelta = {w, h};
+        auto* p = o->AddComponent<UIPicture>();
+        p->color = color;
+        return p;
+    }
+};
+} // namespace
+
+TEST_F(Render, RoundedPanelsCutTheirCornersAndCastASoftShadow)
+{
+    camera->SetEnabled(false);
+    KitCanvas kit(world);
+    kit.Panel("Backdrop", W / 2.0f, H / 2.0f, W, H, {1, 1, 1, 1});
+    // 100 x 80 centred at (80, 60): spans x 30..130, rows 20..100 from the top.
+    UIPicture* panel = kit.Panel("Panel", 80, 60, 100, 80, {1, 0, 0, 1});
+    panel->cornerRadius = 30;
+    panel->outline = 6;
+    panel->outlineColor = {0, 0, 1, 1};
+    panel->shadow = 6;
+    panel->shadowOffset = {0, -14};
+    panel->shadowColor = {0, 0, 0, 0.8f};
+    Draw();
+    ExpectNear(At(80, 60), {255, 0, 0}, 2, "the panel's middle");
+    ExpectNear(At(80, 22), {0, 0, 255}, 2, "the outline along the top edge");
+    ExpectNear(At(33, 60), {0, 0, 255}, 2, "the outline along the left edge");
+    // The corner of the rectangle lies outside the 30-pixel rounding: the backdrop shows.
+    ExpectNear(At(32, 22), {255, 255, 255}, 2, "the cut corner");
+    // Below the bottom edge the shadow darkens the backdrop, softly, and not far away.
+    Rgb shadow = At(80, 108);
+    EXPECT_LT(shadow.r, 200) << "under the panel";
+    EXPECT_GT(shadow.r, 20) << "a soft shadow, not a black slab";
+    ExpectNear(At(80, 118), {255, 255, 255}, 30, "past the shadow");
+    ExpectNear(At(5, 60), {255, 255, 255}, 2, "beside the panel");
+}
+
+TEST_F(Render, HeldAndGreyedOutButtonsLookDifferentFromIdleOnes)
+{
+    camera->SetEnabled(false);
+    KitCanvas kit(world);
+    UIPicture* pic = kit.Panel("Play", 80, 60, 100, 60, {0, 1, 0, 1});
+    auto* button = pic->Object()->AddComponent<UIButton>();
+    Draw();
+    ExpectNear(At(80, 60), {0, 255, 0}, 2, "idle");
+    ExpectNear(At(31, 60), {0, 255, 0}, 2, "idle, its left edge");
+
+    input.BeginFrame();
+    input.OnPointerDown({80, 60});
+    world.Frame(1.0f / 60.0f);
+    ASSERT_TRUE(button->IsPressed());
+    Draw();
+    Rgb held = At(80, 60);
+    EXPECT_LT(held.g, 240) << "held down it is darker";
+    EXPECT_GT(held.g, 180);
+    ExpectNear(At(31, 60), {0, 0, 0}, 2, "held down it shrinks about its centre");
+    input.BeginFrame();
+    input.OnPointerUp({80, 60});
+    world.Frame(1.0f / 60.0f);
+
+    button->interactable = false;
+    Draw();
+    Rgb grey = At(80, 60);
+    EXPECT_LT(grey.g, 150) << "greyed out: the colour drains and it turns see-through";
+    EXPECT_GT(grey.r, 20) << "greyed out: towards grey, not just darker green";
+}
+
+TEST_F(Render, IconsComeFromTheAtlasInTheirOwnColours)
+{
+    camera->SetEnabled(false);
+    KitCanvas kit(world);
+    UIPicture* gem = kit.Panel("Gem", 40, 60, 70, 70, {1, 1, 1, 1});
+    gem->icon = "gem";
+    UIPicture* key = kit.Panel("Key", 120, 60, 70, 70, {1, 1, 1, 1});
+    key->icon = "key";
+    Draw();
+    int cyan = 0, gold = 0;
+    for (int y = 25; y < 95; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            Rgb p = At(x, y);
+            if (x < 80) cyan += p.b > 150 && p.g > 150 && p.r < 120;
+            if (x >= 80) gold += p.r > 200 && p.g > 150 && p.b < 120;
+        }
+    EXPECT_GT(cyan, 300) << "the gem is cyan";
+    EXPECT_GT(gold, 200) << "the key is gold";
+    ExpectNear(At(2, 60), {0, 0, 0}, 2, "clear around the icons");
+}
+
+TEST_F(Render, AModelTurnsInsideItsRectangleDepthTestedAndTheWorldCameraSkipsIt)
+{
+    // A box on the UI layer right in front of the world camera: the camera must not draw it.
+    SceneObject* stray = Shape("cube", {0, 0, 5}, {1, 1, 0, 1}, Vector3(3.0f));
+    stray->layer = UIModel::UI_LAYER;
+    KitCanvas kit(world);
+    UIPicture* frame = kit.Panel("Frame", 40, 60, 80, 120, {0, 0, 0, 0});
+    SceneObject* holder = frame->Object();
+    auto* model = holder->AddComponent<UIModel>();
+    model->spin = 0.0f;
+    model->tilt = {0, 0, 0};
+    // In front (towards the player) a red box, behind it a larger green ball: depth must keep the
+    // box on top though the ball is drawn after it.
+    SceneObject* box = Shape("cube", {0, 0, 0}, {1, 0, 0, 1}, Vector3(1.0f));
+    box->transform.SetParent(&holder->transform, false);
+    box->transform.SetLocalPosition({0, 0, 1.2f});
+    SceneObject* ball = Shape("sphere", {0, 0, 0}, {0, 1, 0, 1}, Vector3(2.0f));
+    ball->transform.SetParent(&holder->transform, false);
+    ball->transform.SetLocalPosition({0, 0, -0.5f});
+    model->KeepOnUiLayer();
+    world.Frame(1.0f / 60.0f);
+    Draw();
+    ExpectNear(At(40, 60), {255, 0, 0}, 3, "the front box, over the ball behind it");
+    int green = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 80; ++x)
+            green += At(x, y).g > 200 && At(x, y).r < 50;
+    EXPECT_GT(green, 100) << "the ball shows round the box";
+    ExpectNear(At(120, 60), {0, 0, 0}, 2, "nothing of it outside its rectangle, nor the stray box");
 }
 
 TEST(GlProgramDialect, EsShadersStateTheirVersionAndFragmentPrecision)

@@ -1,8 +1,10 @@
 #include "platform/input/InputScript.h"
 
+#include "platform/input/InputState.h"
 #include "platform/trace/Trace.h"
 #include "tests/support/ScratchDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -105,8 +107,13 @@ TEST(InputScript, SameFrameActionsKeepFileOrder)
     // Enough entries that an unstable sort would reorder them.
     std::string text = "[";
     for (int i = 0; i < 64; ++i)
-        text += (i ? "," : "") + std::string(R"({"f":)") + std::to_string(3 - i % 4) + R"(,"click":"C)" +
-                std::to_string(i) + "\"}";
+    {
+        text += i ? R"(,{"f":)" : R"({"f":)";
+        text += std::to_string(3 - i % 4);
+        text += R"(,"click":"C)";
+        text += std::to_string(i);
+        text += "\"}";
+    }
     text += "]";
     InputScript script;
     ASSERT_TRUE(script.LoadText(text, "inline")) << script.Error();
@@ -117,7 +124,7 @@ TEST(InputScript, SameFrameActionsKeepFileOrder)
     std::vector<std::string> want;
     for (int r = 3; r >= 0; --r)
         for (int i = r; i < 64; i += 4)
-            want.push_back("C" + std::to_string(i));
+            want.push_back(std::string("C").append(std::to_string(i)));
     EXPECT_EQ(clicks, want);
 }
 
@@ -173,6 +180,10 @@ TEST(InputScript, BadFilesGiveOneErrorNamingEntryAndField)
         {"key_state_value", R"([{"f":2,"key":"space","state":"pressed"}])", {"entry 0", "field \"state\""}},
         {"click_number", R"([{"f":2,"click":5}])", {"entry 0", "field \"click\""}},
         {"click_empty", R"([{"f":2,"click":""}])", {"entry 0", "field \"click\""}},
+        {"wait_empty", R"([{"f":2,"wait":""}])", {"entry 0", "field \"wait\""}},
+        {"wait_timeout_string", R"([{"f":2,"wait":"A","timeout":"5"}])", {"entry 0", "field \"timeout\""}},
+        {"wait_timeout_negative", R"([{"f":2,"wait":"A","timeout":-1}])", {"entry 0", "field \"timeout\""}},
+        {"wait_extra_field", R"([{"f":2,"wait":"A","x":0.5}])", {"entry 0", "field \"x\""}},
         {"host_arg_number",
          R"([{"f":2,"host":"ReceiveRewardFromAndroid","arg":3}])",
          {"entry 0", "field \"arg\""}},
@@ -215,4 +226,65 @@ TEST(InputScript, UnreadableOrOversizedInputIsAnError)
     const std::string path = WriteTemp(dir, "big.json", big);
     EXPECT_FALSE(script.LoadFile(path));
     EXPECT_NE(script.Error().find("larger than"), std::string::npos) << script.Error();
+}
+
+// A wait holds every later action, of its own frame too, until the control is ready; the time it
+// allows is game time, so a slow frame rate does not make it run out sooner.
+TEST(InputScript, WaitHoldsLaterActionsUntilTheControlIsReady)
+{
+    InputScript script;
+    ASSERT_TRUE(script.LoadText(R"([
+        {"f":5,"wait":"Result/gemButton"},
+        {"f":5,"click":"Result/gemButton"},
+        {"f":6,"wait":"RewardSkin/SkipButton","timeout":2},
+        {"f":6,"click":"RewardSkin/SkipButton"}
+    ])",
+                                "wait.json"))
+        << script.Error();
+    double now = 0.0;
+    std::vector<std::string> ready, clicks;
+    script.SetClock([&] { return now; });
+    script.SetReadyCheck([&](const std::string& c)
+                         { return std::find(ready.begin(), ready.end(), c) != ready.end(); });
+    script.SetClickHandler([&](const std::string& c) { clicks.push_back(c); });
+    InputState input;
+    long frame = 0;
+    auto run = [&](double seconds)
+    {
+        for (double until = now + seconds; now < until; now += 0.5)
+            script.Feed(++frame, input);
+    };
+    run(20.0);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(script.TimedOut());
+    ready.push_back("Result/gemButton");
+    run(0.5);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Result/gemButton"});
+    // The second wait gives 2 s, then the script has failed and names the control.
+    run(1.5);
+    EXPECT_FALSE(script.TimedOut());
+    run(1.0);
+    ASSERT_TRUE(script.TimedOut());
+    EXPECT_NE(script.TimeoutMessage().find("\"RewardSkin/SkipButton\""), std::string::npos);
+    EXPECT_FALSE(script.Finished());
+    ready.push_back("RewardSkin/SkipButton");
+    run(1.0);
+    EXPECT_EQ(clicks.size(), 1u) << "a failed script applies nothing more";
+}
+
+TEST(InputScript, AWaitWithoutTimeoutAllowsThirtySeconds)
+{
+    InputScript script;
+    ASSERT_TRUE(script.LoadText(R"([{"f":1,"wait":"Home/StartButton"}])", "wait.json"));
+    EXPECT_DOUBLE_EQ(script.Actions()[0].timeoutSeconds, 30.0);
+    double now = 0.0;
+    script.SetClock([&] { return now; });
+    script.SetReadyCheck([](const std::string&) { return false; });
+    InputState input;
+    for (long f = 1; now < 29.9; ++f, now += 0.1)
+        script.Feed(f, input);
+    EXPECT_FALSE(script.TimedOut());
+    now = 30.0;
+    script.Feed(400, input);
+    EXPECT_TRUE(script.TimedOut());
 }

@@ -7,7 +7,11 @@
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 using namespace sq;
@@ -31,6 +35,15 @@ TEST(LogText, EscapesWhatCouldDriveATerminalOrForgeALine)
                   "c1 \\u009b31m"},
              Case{"bad \xff\xc3\x28 utf8", "bad \\xff\\xc3( utf8"},
              Case{"cut \xe2\x82", "cut \\xe2\\x82"},
+             Case{"bidi \xe2\x80\xae"
+                  "evil.exe",
+                  "bidi \\u202eevil.exe"},
+             Case{"isolate \xe2\x81\xa6x\xe2\x81\xa9", "isolate \\u2066x\\u2069"},
+             Case{"line\xe2\x80\xa8sep para\xe2\x80\xa9sep", "line\\u2028sep para\\u2029sep"},
+             Case{"zero\xe2\x80\x8bwidth \xef\xbb\xbf"
+                  "bom soft\xc2\xadhyphen",
+                  "zero\\u200bwidth \\ufeffbom soft\\u00adhyphen"},
+             Case{"tag \xf3\xa0\x81\x81", "tag \\U000e0041"},
              Case{"kept: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82",
                   "kept: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82"},
          })
@@ -71,6 +84,24 @@ TEST(LogText, EveryLogLineInTheTraceIsClean)
     EXPECT_EQ(msg.find('\n'), std::string::npos);
     EXPECT_LE(msg.size(), LogText::MAX_LINE_BYTES);
     EXPECT_EQ(msg.rfind("skin \"\\x1b[31mred", 0), 0u) << msg.substr(0, 40);
+}
+
+TEST(Trace, LineAndParagraphSeparatorsStayInsideTheirEventsLine)
+{
+    World world;
+    world.MakeCurrent();
+    const std::string file = ::testing::TempDir() + "/sq-trace-separators.jsonl";
+    ASSERT_TRUE(Trace::Get().OpenFile(file));
+    const std::string text = "one\xe2\x80\xa8two\xe2\x80\xa9three \xe2\x82\xac";
+    Trace::Get().Emit("toast", OrderedJson{{"text", text}});
+    Trace::Get().CloseFile();
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    EXPECT_EQ(bytes.find("\xe2\x80\xa8"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("\xe2\x80\xa9"), std::string::npos) << bytes;
+    ASSERT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1) << bytes;
+    EXPECT_EQ(nlohmann::json::parse(bytes)["text"], text) << "the escapes read back to the same text";
 }
 
 TEST(OpenURL, OpensOnlyWebAndStoreAddressesAndRefusesTheRestWithOneWarning)

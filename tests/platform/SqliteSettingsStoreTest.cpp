@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
+#include <sqlite3.h>
 
 using namespace sq;
 namespace fs = std::filesystem;
@@ -233,4 +235,146 @@ TEST(SqliteSettingsStore, AnUnopenablePathFallsBackToMemoryAndLeavesItAlone)
     EXPECT_TRUE(store.SetInt("SoundOn", 0));
     EXPECT_EQ(store.GetInt("SoundOn", 1), 0);
     EXPECT_FALSE(store.Save());
+}
+
+namespace
+{
+// Runs statements on the file through a connection of its own, as another program would.
+struct OtherProgram
+{
+    sqlite3* db = nullptr;
+    explicit OtherProgram(const fs::path& file) { sqlite3_open(file.c_str(), &db); }
+    ~OtherProgram() { sqlite3_close(db); }
+    void Exec(const std::string& sql)
+    {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+};
+
+size_t LoggedAt(const TraceCapture& capture, const std::string& level, const std::string& text)
+{
+    size_t n = 0;
+    for (const auto& e : capture.OfKind("log"))
+        n += e["level"] == level && e["msg"].get<std::string>().find(text) != std::string::npos;
+    return n;
+}
+} // namespace
+
+TEST(SqliteSettingsStore, AValueOfAnyStoredTypeReadsAsItsText)
+{
+    ScratchDir dir;
+    const fs::path file = dir / "settings.db";
+    {
+        SqliteSettingsStore store(file);
+    }
+    const std::string record = R"({"coins":587,"level":6})";
+    {
+        OtherProgram other(file);
+        other.Exec("INSERT INTO settings VALUES('blob', CAST('" + record + "' AS BLOB))");
+        other.Exec("INSERT INTO settings VALUES('integer', 42)");
+        other.Exec("INSERT INTO settings VALUES('real', 0.5)");
+        other.Exec("INSERT INTO settings VALUES('null', NULL)");
+        other.Exec("INSERT INTO settings VALUES('empty blob', X'')");
+    }
+    SqliteSettingsStore store(file);
+    struct Case
+    {
+        const char* key;
+        std::optional<std::string> text;
+    };
+    for (const Case& c : {Case{"blob", record}, Case{"integer", "42"}, Case{"real", "0.5"},
+                          Case{"null", std::nullopt}, Case{"empty blob", ""}, Case{"missing", std::nullopt}})
+        EXPECT_EQ(store.GetText(c.key), c.text) << c.key;
+    EXPECT_EQ(store.GetString("blob"), record) << "a blob's bytes are its text";
+    EXPECT_TRUE(store.HasKey("null"));
+}
+
+TEST(SqliteSettingsStore, AForeignLayoutIsMovedAsideWithOneErrorAndItsRecordsKept)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        bool recordKept; // the text-keyed rows are copied over
+    } cases[] = {
+        {"integer key",
+         "CREATE TABLE settings(key INTEGER PRIMARY KEY, value); INSERT INTO settings VALUES(1, 'x')", false},
+        {"delete trigger",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+         "INSERT INTO settings VALUES('user.dat', '{\"coins\":5}');"
+         "CREATE TRIGGER wipe AFTER UPDATE ON settings BEGIN DELETE FROM settings; END",
+         true},
+        {"a view",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+         "INSERT INTO settings VALUES('user.dat', '{\"coins\":5}'); CREATE VIEW v AS SELECT 1",
+         true},
+        {"extra column",
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value, owner TEXT);"
+         "INSERT INTO settings VALUES('user.dat', '{\"coins\":5}', 'me')",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path file = dir / "settings.db";
+        {
+            OtherProgram other(file);
+            other.Exec(c.sql);
+        }
+        TraceCapture capture;
+        SqliteSettingsStore store(file);
+        EXPECT_FALSE(store.MovedAside().empty());
+        EXPECT_EQ(LoggedAt(capture, "error", file.string()), 1u);
+        EXPECT_TRUE(store.Durable());
+        EXPECT_EQ(store.HasKey("user.dat"), c.recordKept);
+        // Writes work and stay: no trigger of the old file acts on them.
+        EXPECT_TRUE(store.SetString("user.dat", "{\"coins\":6}"));
+        EXPECT_TRUE(store.SetString("user.dat", "{\"coins\":7}"));
+        EXPECT_EQ(store.GetString("user.dat"), "{\"coins\":7}");
+    }
+}
+
+TEST(SqliteSettingsStore, AFileThatCannotBeWrittenIsStillReadAndReportedNotDurable)
+{
+    ScratchDir dir;
+    const fs::path file = dir / "settings.db";
+    {
+        SqliteSettingsStore store(file);
+        store.SetString("user.dat", R"({"coins":1121,"level":12})");
+        store.Save();
+    }
+    // The log cannot be made beside the file (as in a read-only folder, which root would not feel).
+    fs::remove(file.string() + "-wal");
+    fs::remove(file.string() + "-shm");
+    fs::create_directories(file.string() + "-wal");
+    fs::create_directories(file.string() + "-shm");
+    TraceCapture capture;
+    SqliteSettingsStore store(file);
+    EXPECT_FALSE(store.Durable());
+    EXPECT_FALSE(store.Problem().empty());
+    EXPECT_TRUE(store.MovedAside().empty()) << "an unwritable file is not damaged";
+    EXPECT_EQ(store.GetString("user.dat"), R"({"coins":1121,"level":12})") << "the progress is still there";
+    EXPECT_EQ(LoggedAt(capture, "error", file.string()), 1u);
+    EXPECT_FALSE(store.Save());
+}
+
+TEST(SqliteSettingsStore, AWriteLockHeldByAnotherProgramFailsTheWriteInsteadOfWaiting)
+{
+    ScratchDir dir;
+    const fs::path file = dir / "settings.db";
+    SqliteSettingsStore store(file);
+    ASSERT_TRUE(store.SetString("user.dat", "before"));
+    {
+        OtherProgram other(file);
+        other.Exec("BEGIN IMMEDIATE");
+        EXPECT_FALSE(store.SetString("user.dat", "during"));
+        EXPECT_NE(store.LastError().find("locked"), std::string::npos) << store.LastError();
+        EXPECT_EQ(store.GetString("user.dat"), "before") << "reads go on under the other's lock";
+        other.Exec("COMMIT");
+    }
+    EXPECT_TRUE(store.SetString("user.dat", "after"));
+    EXPECT_EQ(store.GetString("user.dat"), "after");
 }

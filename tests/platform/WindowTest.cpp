@@ -133,6 +133,7 @@ TEST(Window, NoDisplayIsReportedUpFront)
     EXPECT_FALSE(window.IsOpen());
 }
 
+// ctest-labels: gl
 TEST_F(OffscreenWindow, ClearThenReadPixelsGivesTheColourTopRowFirst)
 {
     EXPECT_EQ(window.Size().width, W);
@@ -168,6 +169,7 @@ TEST_F(OffscreenWindow, ClearThenReadPixelsGivesTheColourTopRowFirst)
     ExpectPixel(window.ReadPixels(), W / 2, H / 2, {51, 51, 51, 255});
 }
 
+// ctest-labels: gl
 TEST_F(OffscreenWindow, MouseAndKeysBecomeInputEvents)
 {
     PushMouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
@@ -203,6 +205,7 @@ TEST_F(OffscreenWindow, MouseAndKeysBecomeInputEvents)
     EXPECT_TRUE(window.QuitRequested());
 }
 
+// ctest-labels: gl
 TEST_F(OffscreenWindow, FirstFingerIsThePointer)
 {
     PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.25f);
@@ -225,6 +228,7 @@ TEST_F(OffscreenWindow, FirstFingerIsThePointer)
     EXPECT_EQ(input.PointerNormalized(), Vector2(0.5f, 1.0f));
 }
 
+// ctest-labels: gl
 TEST_F(OffscreenWindow, MinimiseAndFocusLossPauseAndRestoreResumes)
 {
     std::vector<bool> calls;

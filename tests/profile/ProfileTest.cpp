@@ -5,7 +5,9 @@
 
 #include "core/EventManager.h"
 #include "profile/RecordBackup.h"
+#include "profile/RecordWriter.h"
 #include "profile/ShopManager.h"
+#include "profile/UserData.h"
 #include "profile/UserSettings.h"
 #include "tests/profile/ProfileFixture.h"
 #include "tests/support/ScratchDir.h"
@@ -370,4 +372,72 @@ TEST_F(ProfileTest, KeptCopiesAreFewNeverRepeatedAndFallBackToTheStore)
     EXPECT_EQ(RecordBackup::Keep(&store, data / "blocked", "shop_save", "[1]"),
               "the store key \"shop_save.unreadable\"");
     EXPECT_EQ(store.GetString("shop_save.unreadable"), "[1]");
+}
+
+TEST_F(ProfileTest, ARefusedRecordWaitsInMemoryIsRetriedWithoutAChangeAndIsToldOnce)
+{
+    std::vector<std::string> notices;
+    Application::SetNotifier([&](const std::string& text) { notices.push_back(text); });
+    Profile* p = Profile::Instance();
+    ShopManager* shop = ShopManager::Instance();
+    store.failWrites = true;
+    TraceCapture capture;
+    p->SetCoins(1121);
+    p->SetLevel(12);
+    shop->SetCurrentSkin("Default");
+    Frame();
+    EXPECT_TRUE(p->Unsaved());
+    EXPECT_TRUE(shop->Unsaved());
+    // Each record is tried again once a second, not every frame, and told of once for the whole outage.
+    for (uint64_t f = 0; f < 3 * RecordWriter::RETRY_FRAMES; ++f)
+        Frame();
+    EXPECT_EQ(Writes(capture, "user.dat"), 4u);
+    EXPECT_EQ(Writes(capture, "shop_save"), 4u);
+    EXPECT_EQ(Logs(capture, "warning").size(), 2u) << "one line per record";
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_FALSE(store.HasKey("user.dat"));
+
+    store.failWrites = false;
+    for (uint64_t f = 0; f < RecordWriter::RETRY_FRAMES; ++f)
+        Frame();
+    EXPECT_FALSE(p->Unsaved());
+    EXPECT_FALSE(shop->Unsaved());
+    auto stored = UserData::Read(store.GetString("user.dat"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->coins, 1121);
+    EXPECT_EQ(stored->level, 12);
+    EXPECT_TRUE(store.HasKey("shop_save"));
+    EXPECT_EQ(notices.size(), 2u) << "nothing more to tell";
+    // A later outage is told of again.
+    store.failWrites = true;
+    p->SetCoins(1);
+    Frame();
+    EXPECT_EQ(notices.size(), 3u);
+    store.failWrites = false;
+    Application::SetNotifier(nullptr);
+}
+
+TEST_F(ProfileTest, RotationNeverRemovesTheLastCopyThatReadsInFullAndSaysWhatWent)
+{
+    ScratchDir data;
+    const std::string good = UserData{}.Write();
+    RecordBackup::Keep(&store, data.Path(), "user.dat", good);
+    // Six damaged records after it (six restores of bad files) and a pile left from long ago.
+    for (int i = 0; i < 6; ++i)
+        RecordBackup::Keep(&store, data.Path(), "user.dat", "damaged " + std::to_string(i));
+    std::vector<std::filesystem::path> copies = RecordBackup::Copies(data.Path(), "user.dat");
+    ASSERT_EQ(copies.size(), RecordBackup::KEEP + 1);
+    EXPECT_EQ(ReadFileBytes(copies.front()), good) << "the good one stays beside the newest few";
+    EXPECT_EQ(ReadFileBytes(copies.back()), "damaged 5");
+
+    for (int i = 0; i < 200; ++i)
+        WriteFileBytes(data / ("backups/user.dat-19990101-000000-" + std::to_string(i + 2) + ".json"), "old");
+    TraceCapture capture;
+    RecordBackup::Keep(&store, data.Path(), "user.dat", "damaged again");
+    copies = RecordBackup::Copies(data.Path(), "user.dat");
+    ASSERT_EQ(copies.size(), RecordBackup::KEEP + 1);
+    EXPECT_EQ(ReadFileBytes(copies.front()), good);
+    const std::vector<std::string> said = Logs(capture, "info");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("removed 201"), std::string::npos) << said[0];
 }

@@ -85,12 +85,16 @@ TEST_P(QuitSignal, SavesTheProfile)
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, GetParam());
-    ASSERT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0);
+    // The game quits by itself and says which signal ended it.
+    ASSERT_EQ(WaitFor(pid, std::chrono::seconds(30)), 128 + GetParam());
     auto stored = StoredProfile(dir.Path());
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->firstOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info)
-                         { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT    ? "SIGINT"
+                                                : info.param == SIGTERM ? "SIGTERM"
+                                                                        : "SIGHUP");
+                         });

@@ -43,7 +43,7 @@ TEST_F(SkinAssetsTest, TheCatalogueStartsWithDefaultAndHoldsAtLeastTwelveSkins)
 TEST_F(SkinAssetsTest, EverySkinHasAModelWithItsSkinModelAndAPreview)
 {
     ShopManager* shop = ShopManager::Instance();
-    std::set<std::vector<uint8_t>> looks;
+    std::set<std::string> looks; // the pixels as bytes (a set of byte vectors trips GCC 12 at -O3)
     for (const std::string& id : shop->Data().skinList)
     {
         SCOPED_TRACE(id);
@@ -71,12 +71,13 @@ TEST_F(SkinAssetsTest, EverySkinHasAModelWithItsSkinModelAndAPreview)
         EXPECT_EQ(preview->Pixel(0, 0).a, 0.0f) << "transparent background";
         EXPECT_EQ(preview->Pixel(128, 128).a, 1.0f) << "the figure fills the middle";
         EXPECT_EQ(shop->GetSkinPreview(id), preview) << "loaded once";
-        looks.insert(preview->rgba);
+        looks.insert(std::string(preview->rgba.begin(), preview->rgba.end()));
         world->Destroy(instance);
     }
     EXPECT_EQ(looks.size(), shop->Data().skinList.size()) << "every skin looks different";
 }
 
+// ctest-labels: gl
 TEST_F(SkinAssetsTest, ThePreviewsAreWhatTheToolRendersFromTheTemplates)
 {
     ScratchDir out;

@@ -1,12 +1,12 @@
 // The strong bot's path planner on hand-made roads ahead: which way it heads from the centre.
 
-#include "run/Bot.h"
+#include "run/LanePlanner.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Mark = Bot::Mark;
+using Mark = RoadMark;
 
 Mark Harm(float ahead, float lateral, float half = 0.45f)
 {
@@ -24,9 +24,10 @@ Mark Slot(float ahead, float lateral, float weight)
 // The lane the planner arrives at when it follows its own plan for `steps` slices.
 float Follow(std::vector<Mark> marks, float lane, int steps)
 {
+    LanePlanner planner;
     for (int i = 0; i < steps; ++i)
     {
-        lane = Bot::PlanLane(marks, lane, 0.74f, 0.8f, 28.0f);
+        lane = planner.PlanLane(marks, lane, 0.74f, 0.8f, 28.0f);
         for (Mark& m : marks)
         {
             m.nearAhead -= 1.0f;
@@ -76,9 +77,10 @@ TEST(BotPlanTest, ThePlanGoesRoundHarmTowardsPrizesAndThroughTheWeakestSlot)
                                {17.6f, 18, 0, 1, -4, false},
                                {23.6f, 24, 0, 1, 3, false}};
     float at = 0.83f;
+    LanePlanner planner;
     for (int i = 0; i < 4; ++i)
     {
-        at = Bot::PlanLane(gates, at, 0.55f, 0.8f, 28.0f);
+        at = planner.PlanLane(gates, at, 0.55f, 0.8f, 28.0f);
         for (Mark& m : gates)
         {
             m.nearAhead -= 1.0f;

@@ -20,6 +20,7 @@
 #include "player/Character.h"
 #include "profile/Profile.h"
 #include "run/RunReport.h"
+#include "screens/Hud.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -76,13 +77,14 @@ TEST_F(GameplayFixture, InitOpensHomeAndPlayStartsTheRun)
     EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Init);
     EXPECT_TRUE(Game().LevelReady());
     EXPECT_TRUE(world->IsSceneLoaded("Home"));
-    EXPECT_FALSE(Game().progressArrow->transform().Parent()->Owner()->ActiveSelf());
-    ASSERT_TRUE(UISystem::ClickByPath(*world, "Home/Start"));
+    ASSERT_TRUE(Game().hud);
+    EXPECT_FALSE(Game().hud->ProgressVisible());
+    ASSERT_TRUE(UISystem::ClickByPath(*world, "Home/StartButton"));
     Frames(2);
     EXPECT_EQ(Game().States().CurrentStateKey(), Gameplay::GameState::Play);
     EXPECT_TRUE(Game().IsPlaying());
     EXPECT_FALSE(world->IsSceneLoaded("Home"));
-    EXPECT_TRUE(Game().progressArrow->transform().Parent()->Owner()->ActiveSelf());
+    EXPECT_TRUE(Game().hud->ProgressVisible());
 }
 
 TEST_F(GameplayFixture, UnregisteredStateRaisesAndChangesNothing)
@@ -163,7 +165,7 @@ TEST_F(GameplayFixture, SpeedChangesRestoreTheSectionSpeed)
 
 TEST_F(GameplayFixture, KeyDisplayShowsOwnedKeysAndPopsTheNewest)
 {
-    Transform& slots = Game().keyGroup->transform();
+    Transform& slots = Game().hud->keyGroup->transform();
     for (int k : {0, 1, 3, 4})
     {
         Profile::Instance()->SetKeyAmount(k);
@@ -176,7 +178,7 @@ TEST_F(GameplayFixture, KeyDisplayShowsOwnedKeysAndPopsTheNewest)
             EXPECT_EQ(slots.GetChild(i)->LocalScale().x < 1.0f, i == k) << "k=" << k << " slot " << i;
         }
         Frames(60 * 5);
-        EXPECT_FLOAT_EQ(Game().keyGroup->alpha, 0.0f);
+        EXPECT_FLOAT_EQ(Game().hud->keyGroup->alpha, 0.0f);
     }
 }
 
@@ -185,8 +187,8 @@ TEST_F(GameplayFixture, ProgressMarkerStaysInsideTheBar)
     Game().Play();
     Game().GetLevel()->travelDistance = Game().GetLevel()->Length() * 3.0f;
     Game().DoFrame();
-    EXPECT_LE(Game().progressArrow->AnchoredPosition().x, 610.0f);
-    EXPECT_GE(Game().progressArrow->AnchoredPosition().x, 0.0f);
+    EXPECT_LE(Game().hud->progressArrow->AnchoredPosition().x, 610.0f);
+    EXPECT_GE(Game().hud->progressArrow->AnchoredPosition().x, 0.0f);
 }
 
 // Where the application allows it (the window runner) a level that cannot be built falls back to

@@ -40,6 +40,9 @@ public:
     void Init() override {}
     void OnHit(IPlayerCollider&) override {}
     int MinValue() const override { return least; }
+    // Above 2 the strength is drawn at run time, 0 to 2.
+    int MostDemandingMinValue() const override { return std::min(least, 2); }
+    int ValueCount() const override { return 1; }
 };
 SQ_REGISTER_COMPONENT(LintPickup)
 SQ_REGISTER_COMPONENT(LintRow)
@@ -101,8 +104,20 @@ TEST_F(LevelLintTest, EachFaultOfALevelIsNamedByObjectAndField)
         {"an empty slot needs no growth", LevelWith(Node("Row", "LintRow", 30, R"(,"least":-1)")), "", ""},
         {"strength before growth", LevelWith(Node("Row", "LintRow", 5, R"(,"least":2)") + "," + two),
          "L/Road/Row", "values"},
-        {"strength beyond the growth", LevelWith(two + "," + Node("Row", "LintRow", 30, R"(,"least":3)")),
+        {"strength beyond the growth",
+         LevelWith(Node("P1", "LintPickup", 10) + "," + Node("Row", "LintRow", 30, R"(,"least":2)")),
          "L/Road/Row", "values"},
+        {"a random strength asks for the most it can draw, not its raw number",
+         LevelWith(two + "," + Node("Row", "LintRow", 30, R"(,"least":5)")), "", ""},
+        {"a random strength asks for two",
+         LevelWith(Node("P1", "LintPickup", 10) + "," + Node("Row", "LintRow", 30, R"(,"least":5)")),
+         "L/Road/Row", "values"},
+        {"growth behind the start is never met",
+         LevelWith(Node("P1", "LintPickup", 2) + "," + Node("P2", "LintPickup", 5.9f) + "," +
+                   Node("Row", "LintRow", 30, R"(,"least":1)")),
+         "L/Road/Row", "values"},
+        {"growth at the start is met",
+         LevelWith(Node("P1", "LintPickup", 6) + "," + Node("Row", "LintRow", 30, R"(,"least":1)")), "", ""},
         {"growth spent by an earlier row",
          LevelWith(two + "," + Node("Row1", "LintRow", 30, R"(,"least":2)") + "," +
                    Node("Row2", "LintRow", 40, R"(,"least":1)")),
@@ -187,7 +202,39 @@ TEST_F(LevelLintTest, TheGeneratorsPoolsMustLoadAndCarryWhatTheyPromise)
     std::vector<std::string> fields;
     for (const auto& p : lint.Problems())
         fields.push_back(p.field);
-    // The undrawn last growth pattern still must carry growth; a pool entry must load.
+    // Each last entry is found nowhere else in its pool, so it is never drawn; and still the undrawn
+    // last growth pattern must carry growth, and a pool entry must load.
     EXPECT_EQ(fields,
-              (std::vector<std::string>{"babyPatterns[1]", "colorPatterns[1]", "obstaclePatterns[1]"}));
+              (std::vector<std::string>{"babyPatterns[1]", "colorPatterns[1]", "obstaclePatterns[1]",
+                                        "babyPatterns[1]", "colorPatterns[1]", "obstaclePatterns[1]"}));
+}
+
+TEST_F(LevelLintTest, APatternThatCanNeverBeDrawnIsNamedAndARepeatedLastEntryIsNot)
+{
+    Write("Level", R"({"name":"G","components":[{"type":"Level"}]})");
+    Write("Road", R"({"name":"R","components":[{"type":"GroupPath","points":[[0,0,0],[0,0,100]]}]})");
+    Write("Baby", R"({"name":"B","components":[{"type":"GroupElement"}],"children":[)" +
+                      Node("P", "LintPickup", 0) + "]}");
+    Write("Row", R"({"name":"C","components":[{"type":"GroupElement"}],"children":[)" +
+                     Node("R", "LintRow", 0, R"(,"least":1)") + "]}");
+    Write("One", Node("One", "LintPickup", 0));
+    Write("Wall", Node("Wall", "LintPickup", 0));
+    auto lint = [&](const std::string& blocks)
+    {
+        Write(
+            "Generator",
+            R"({"name":"Gen","components":[{"type":"ElementAnalysis","levelTemplate":"Level","groupPaths":["Road"],
+              "babyPatterns":["Baby"],"colorPatterns":["Row"],"blockPatterns":)" +
+                blocks + R"(,"obstaclePatterns":["One"],"singlePatterns":["One"],"megaKicker":"One"}]})");
+        world.resources().ClearCache();
+        LevelLint l(world);
+        l.CheckGenerator("Generator");
+        return l.Problems();
+    };
+    auto damaged = lint(R"(["One","Wall"])");
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].field, "blockPatterns[1]");
+    EXPECT_NE(damaged[0].message.find("Wall can never be drawn"), std::string::npos) << damaged[0].Line();
+    auto mended = lint(R"(["One","Wall","Wall"])");
+    EXPECT_TRUE(mended.empty()) << mended.front().Line();
 }

@@ -141,7 +141,7 @@ TEST_F(AnalyticsTest, AFileThatTakesNothingNeverBlocksTheCaller)
         // Opening a pipe that nobody reads blocks the writer thread, as a hung disk would.
         JsonLinesAnalyticsSink sink(fifo);
         for (size_t i = 0; i < EVENTS; ++i)
-            sink.Record("e" + std::to_string(i), {});
+            sink.Record(std::string("e").append(std::to_string(i)), {});
         EXPECT_FALSE(sink.Flush(50));
         dropped = sink.Dropped();
         EXPECT_GE(dropped, EVENTS - 2 * JsonLinesAnalyticsSink::MAX_QUEUED_LINES);

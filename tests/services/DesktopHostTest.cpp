@@ -234,6 +234,7 @@ TEST_F(DesktopHostTest, InteractiveAdvertCountsDownOrFailsWhenClosed)
     EXPECT_NE(probe->answers[0].find("fail"), std::string::npos);
 }
 
+// ctest-labels: gl
 TEST_F(DesktopHostTest, InAWindowTheOverlayShowsTheAdvertAndTheToast)
 {
     DesktopHostOptions options;

@@ -47,7 +47,10 @@ protected:
             for (const char* field :
                  {"effect", "ms", "amplitude", "pattern", "timings", "amplitudes", "repeat"})
                 if (e.contains(field))
-                    s += " " + (e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+                {
+                    s += ' ';
+                    s += e[field].is_string() ? e[field].get<std::string>() : e[field].dump();
+                }
             out.push_back(s);
         }
         return out;

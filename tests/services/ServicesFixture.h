@@ -51,9 +51,12 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& e : trace.OfKind("host"))
-            out.push_back(e["method"].get<std::string>() + (e["arg"].get<std::string>().empty()
-                                                                ? ""
-                                                                : "(" + e["arg"].get<std::string>() + ")"));
+        {
+            std::string call = e["method"].get<std::string>();
+            if (const std::string arg = e["arg"].get<std::string>(); !arg.empty())
+                call.append("(").append(arg).append(")");
+            out.push_back(call);
+        }
         return out;
     }
     std::vector<std::string> LogLines() const

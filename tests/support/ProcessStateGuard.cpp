@@ -17,7 +17,11 @@ class ProcessStateGuard : public ::testing::EmptyTestEventListener
     {
         std::string left;
         if (sq::World::AliveCount() != 0)
-            left += " " + std::to_string(sq::World::AliveCount()) + " world(s) still alive;";
+        {
+            left += ' ';
+            left += std::to_string(sq::World::AliveCount());
+            left += " world(s) still alive;";
+        }
         if (sq::World::Current()) left += " a world still current;";
         if (sq::Trace::Get().Active()) left += " trace capture or trace file still open;";
         if (!sq::Log::Enabled()) left += " debug log left switched off;";

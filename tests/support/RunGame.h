@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 struct RunResult
 {
@@ -36,4 +39,15 @@ inline RunResult RunSquishlane(const std::string& args, const std::string& env =
     std::ifstream e(errFile);
     r.err.assign(std::istreambuf_iterator<char>(e), {});
     return r;
+}
+
+// The events of a trace file (`--trace`), one JSON object a line.
+inline std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file)
+{
+    std::vector<nlohmann::json> events;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        events.push_back(nlohmann::json::parse(line));
+    return events;
 }

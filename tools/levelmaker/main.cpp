@@ -4,9 +4,12 @@
 //
 // The first twelve levels are laid out by hand: each brings in one new kind of element where it
 // is easy to read (a straight stretch with nothing else around). From level 13 on every road is
-// filled by the generator, seeded per level and section, from pools that grow with the levels,
-// on roads that grow longer and curvier; keys, flights and bonus finishes follow a schedule.
-// Seeds that the playtest showed to make an unfair level are replaced in SEED_OVERRIDES.
+// filled by the generator, seeded by the level and section alone, and how hard each level is comes
+// from a written ramp (Ramp below): the pools the generator draws from, its difficulty, the speed,
+// the length and the curviness of the roads all follow it. Keys, flights and bonus finishes follow
+// a schedule. Neighbouring levels draw from the two halves of each pool in turn, and a rotation of
+// showcase patterns brings every kind back in every ten levels; the tool refuses to write a
+// catalogue that breaks either rule.
 
 #include "level/Element.h"
 #include "level/ElementAnalysis.h"
@@ -21,10 +24,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,18 +62,88 @@ struct Design
     EnvironmentTheme theme = EnvironmentTheme::PurpleCity;
     std::vector<Section> sections;
     bool bonus = false;
-    // Generator settings for the generated sections.
+    // Generator settings for the generated sections: the difficulty, which half of each pool the
+    // level draws from, and how many of that half's strength rows.
     float difficulty = 0.0f;
-    int babies = 6, colours = 6, blocks = 8;
-    // Strength rows, in the order their cost rises: rows with an empty slot are free to the body.
-    std::vector<std::string> colourOrder;
+    int hand = 0;
+    int colours = 1;
+    float spacing = 6.0f; // the gap between drawn patterns
 };
 
-// Levels whose first seed made an unfair road in the playtest: the seed used instead.
-const std::map<int, uint64_t> SEED_OVERRIDES = {
-    {32, 102}, {39, 101}, {43, 102}, {44, 101}, {45, 103}, {50, 101},
-    {52, 101}, {53, 101}, {56, 101}, {57, 101}, {58, 102},
+// The ramp of the generated levels, 0 (gentle) to 1 (the hardest). It climbs steadily from the
+// first generated level to the last; on top of that every chapter of five levels, as the level bar
+// groups them, opens with a breather, climbs through three levels and ends with a small boss. The
+// level after one that brings a pattern into the draw for the first time is a breather as well.
+constexpr int FIRST_GENERATED = HAND_MADE + 1;
+constexpr float CHAPTER_SHAPE[5] = {-0.10f, -0.03f, 0.0f, 0.03f, 0.10f};
+constexpr float BREATHER = -0.10f;
+// Where the steady climb ends; the last bosses stand a little above it.
+constexpr float CLIMB_TOP = 0.8f;
+
+// The two halves of each pool that neighbouring levels take in turn, each easiest first. Left out
+// of the draw: the paired gates (two shrinking gates side by side leave no way past, a toss-up no
+// player can play round), the spinner that carries a key (keys follow their own schedule), and the
+// strength rows whose least strength is 0 (they cost size and, asking for no strength, bring no
+// growth with them, so a few in a row drain a blob that plays them perfectly).
+struct Hand
+{
+    std::vector<std::string> babies, colours, blocks, obstacles, singles;
 };
+const Hand HANDS[2] = {
+    {{"Baby1", "Baby3", "Baby5"},
+     {"Color3", "Color5"},
+     {"Block1", "Block3", "Block5", "Block7"},
+     {"Obstacle1", "Obstacle3", "Obstacle6"},
+     {"Gem", "Gate", "Kicker"}},
+    {{"Baby2", "Baby4", "Baby6"},
+     {"Color4", "Color6"},
+     {"Block2", "Block4", "Block6", "Block8"},
+     {"Obstacle2", "Obstacle4", "Obstacle8"},
+     {"BlobPickup", "Springs", "SpeedUp"}},
+};
+
+// Patterns of the kinds the draw meets least often, one placed by hand on each generated level in
+// turn, so that every kind comes back within every ten levels whatever the draws.
+// The breaking wall comes last: the two hand-made levels before the first generated one show it.
+const std::vector<std::string> SHOWCASE = {
+    "Single/Gate",        "Single/Springs", "Obstacle/Obstacle3", "Block/Block6", "Single/Kicker",
+    "Obstacle/Obstacle6", "Block/Block4",   "Single/SpeedUp",     "Block/Block8",
+};
+
+// How many of its half's strength rows a level draws from: more, and costlier, as the ramp climbs.
+int ColoursInHand(float ramp)
+{
+    return ramp < 0.3f ? 1 : 2;
+}
+
+// The steady part of the ramp: from 0 at the first generated level to CLIMB_TOP at the last.
+float Climb(int k)
+{
+    return CLIMB_TOP * static_cast<float>(k - FIRST_GENERATED) / static_cast<float>(LEVELS - FIRST_GENERATED);
+}
+
+float RawRamp(int k)
+{
+    return std::clamp(Climb(k) + CHAPTER_SHAPE[(k - 1) % 5], 0.0f, 1.0f);
+}
+
+// The first level whose colour hand holds more rows than any earlier level of the same hand.
+bool BringsNewPattern(int k)
+{
+    if (k < FIRST_GENERATED) return false;
+    const int mine = ColoursInHand(RawRamp(k));
+    for (int j = FIRST_GENERATED + (k - FIRST_GENERATED) % 2; j < k; j += 2)
+        if (ColoursInHand(RawRamp(j)) >= mine) return false;
+    return k > FIRST_GENERATED + 1;
+}
+
+float Ramp(int k)
+{
+    if (k < FIRST_GENERATED) return 0.0f;
+    const bool boss = k % 5 == 0;
+    if (!boss && BringsNewPattern(k - 1)) return std::clamp(Climb(k) + BREATHER, 0.0f, 1.0f);
+    return RawRamp(k);
+}
 
 Section Road(const std::string& shape, std::vector<Placement> hand, float speed = 10.0f)
 {
@@ -189,28 +264,29 @@ Design HandMade(int k)
     return d;
 }
 
-// From level 13 on: generated roads, longer and curvier with the levels.
+// From level 13 on: generated roads, as hard as the ramp says.
 Design Generated(int k)
 {
     Design d;
     d.theme = ThemeOf(k);
-    const float t =
-        static_cast<float>(k - HAND_MADE - 1) / static_cast<float>(LEVELS - HAND_MADE - 1); // 0..1
-    d.difficulty = 0.3f + 0.7f * t;
+    const float r = Ramp(k);
+    d.difficulty = 0.15f + 0.85f * r;
+    // Patterns come closer together as the ramp climbs: less time to read and to steer.
+    d.spacing = std::round((7.5f - 2.5f * r) * 4.0f) / 4.0f;
     d.bonus = k % 5 == 0;
-    d.colourOrder = {"Color3", "Color4", "Color6", "Color1", "Color2", "Color5", "Color1"};
-    d.colours = k < 26 ? 2 : (k < 41 ? 4 : 6);
-    const float speed = k < 30 ? 10.0f : (k < 45 ? 11.0f : 12.0f);
+    d.hand = k % 2;
+    d.colours = ColoursInHand(r);
+    const float speed = 10.0f + std::round(8.0f * r) * 0.25f;
     // Three tiers of road shapes; a level draws its roads from its tier, seeded by the level.
     static const std::vector<std::vector<std::string>> tiers = {
         {"Straight100", "JogRight80", "JogLeft80", "SBend100", "SlopeUp80", "SlopeDown80", "Straight140"},
         {"SBend140", "Hill120", "SBend100", "Curvy200", "JogRight80", "JogLeft80", "Straight100"},
         {"Curvy200", "Curvy260", "Wiggle160", "SBend140", "Hill120", "Wiggle160"},
     };
-    const auto& tier = tiers[k < 26 ? 0 : (k < 41 ? 1 : 2)];
+    const auto& tier = tiers[r < 0.3f ? 0 : (r < 0.65f ? 1 : 2)];
     std::mt19937 pick(static_cast<uint32_t>(k * 7919));
     // Road units for runs of about 30 to 45 seconds with the flight, the finish and the speed.
-    const float target = 200.0f + 120.0f * t;
+    const float target = 180.0f + 150.0f * r;
     auto lengthOf = [](const std::string& shape)
     {
         return shape.find("260") != std::string::npos   ? 260.0f
@@ -232,9 +308,13 @@ Design Generated(int k)
         if (total + lengthOf(shape) > target + 40.0f && total >= 0.8f * target) break;
         d.sections.push_back(Generated(shape, speed));
         // Each road opens with a row of growth before the generator's first pattern at 20.
-        d.sections.back().hand.push_back({"Baby/Baby1", 4});
+        d.sections.back().hand.push_back({"Baby/" + HANDS[d.hand].babies.front(), 4});
         total += lengthOf(shape);
     }
+    // This level's showcase stands between the opening growth and the first drawn pattern of the
+    // last road.
+    d.sections.back().hand.push_back(
+        {SHOWCASE[static_cast<size_t>(k - FIRST_GENERATED) % SHOWCASE.size()], 12});
     // A flight between roads on every third level from 20.
     if (k >= 20 && k % 3 == 2 && d.sections.size() >= 2)
         d.sections.insert(d.sections.begin() + 1, Flight(25, {{"Single/Gem", 0}, {"Single/Gem", 0}}));
@@ -258,10 +338,31 @@ json PatternNode(sq::World& world, const std::string& path, float position, floa
     return {{"template", path}, {"name", name}, {"components", json::array({c})}};
 }
 
-std::vector<std::string> Prefix(const std::vector<std::string>& all, int n)
+// The roads a generated section may grow into, shortest first.
+const std::vector<std::string> LONGER_ROADS = {"Straight100", "Hill120",  "Straight140", "SBend140",
+                                               "Wiggle160",   "Curvy200", "Curvy260"};
+
+float RoadLength(const std::string& shape)
 {
-    // One more than the kinds in play: the last entry of a pool is never drawn.
-    return {all.begin(), all.begin() + std::min<size_t>(all.size(), static_cast<size_t>(n) + 1)};
+    for (const char* n : {"260", "200", "160", "140", "120", "100", "80", "60", "40"})
+        if (shape.find(n) != std::string::npos) return std::stof(n);
+    return 0.0f;
+}
+
+// Every drawn pattern, the kicker at the end aside, ends on the road.
+bool PlanFits(sq::World& world, const LevelPlan& plan)
+{
+    for (size_t i = 0; i + 1 < plan.entries.size(); ++i)
+    {
+        const sq::Template* tpl = world.resources().LoadTemplate(world, plan.entries[i].path);
+        sq::SceneObject* copy = tpl ? tpl->Instantiate(world) : nullptr;
+        const Element* e = copy ? copy->GetComponent<Element>() : nullptr;
+        const float length = e ? ElementAnalysis::GetElementLength(*e) : 0.0f;
+        const float extent = std::strcmp(e ? e->TypeName() : "", "GroupElement") == 0 ? length : 0.0f;
+        if (copy) world.DestroyImmediate(copy);
+        if (plan.entries[i].position + extent > plan.roadLength) return false;
+    }
+    return true;
 }
 
 json Build(sq::World& world, ElementAnalysis& gen, int k, const Design& d, uint64_t seed)
@@ -288,19 +389,34 @@ json Build(sq::World& world, ElementAnalysis& gen, int k, const Design& d, uint6
             children.push_back(flight);
             continue;
         }
-        const std::string roadPath = "Roads/" + s.shape;
+        std::string roadPath = "Roads/" + s.shape;
         json road = {{"template", roadPath},
                      {"name", "Road" + std::to_string(index)},
                      {"components", json::array({{{"type", "GroupPath"}, {"speed", s.speed}}})},
                      {"children", json::array()}};
         if (s.generate)
         {
-            gen.groupPaths = {roadPath};
-            sq::Random::InitState(seed * 1000u + static_cast<uint64_t>(index));
+            // The strength rows and their growth are laid out before the road's length is looked
+            // at, so a long draw can run past a short road; such a road gives way to the next
+            // longer shape, drawn from the same seed.
             LevelPlan plan;
-            Level* made = gen.GenerateLevel(d.difficulty, &plan);
-            if (!made) throw std::runtime_error("level " + std::to_string(k) + ": the generator failed");
-            world.DestroyImmediate(made->Object());
+            for (size_t longer = 0;; ++longer)
+            {
+                gen.groupPaths = {roadPath};
+                sq::Random::InitState(seed * 1000u + static_cast<uint64_t>(index));
+                Level* made = gen.GenerateLevel(d.difficulty, &plan);
+                if (!made) throw std::runtime_error("level " + std::to_string(k) + ": the generator failed");
+                world.DestroyImmediate(made->Object());
+                if (PlanFits(world, plan)) break;
+                const auto next =
+                    std::find_if(LONGER_ROADS.begin(), LONGER_ROADS.end(),
+                                 [&](const std::string& r) { return RoadLength(r) > plan.roadLength; });
+                if (next == LONGER_ROADS.end())
+                    throw std::runtime_error("level " + std::to_string(k) +
+                                             ": no road is long enough for the draw");
+                roadPath = "Roads/" + *next;
+                road["template"] = roadPath;
+            }
             for (const auto& e : plan.entries)
                 road["children"].push_back(PatternNode(world, e.path, e.position, 0.0f));
         }
@@ -329,6 +445,76 @@ json Build(sq::World& world, ElementAnalysis& gen, int k, const Design& d, uint6
     DressLevelJson(level, d.theme, spans);
     return level;
 }
+// What a level is made of: the element kinds in it and the patterns it places (the kicker at every
+// generated road's end is furniture, not a choice, and is left out of the patterns).
+struct Contents
+{
+    std::set<std::string> kinds;
+    std::set<std::string> patterns;
+};
+
+void KindsOf(const sq::SceneObject& o, std::set<std::string>& out)
+{
+    for (const auto& c : o.Components())
+        if (dynamic_cast<const Element*>(c.get()) && std::string(c->TypeName()) != "GroupElement")
+            out.insert(c->TypeName());
+    for (const sq::Transform* child : o.transform.Children())
+        KindsOf(*child->Owner(), out);
+}
+
+void CollectContents(sq::World& world, const json& node, Contents& out)
+{
+    if (node.contains("template") && node["template"].is_string())
+    {
+        const std::string path = node["template"];
+        if (path.rfind("Patterns/", 0) == 0 && path != "Patterns/Single/MegaKicker")
+            out.patterns.insert(path);
+        const sq::Template* tpl = world.resources().LoadTemplate(world, path);
+        if (tpl && tpl->Prototype()) KindsOf(*tpl->Prototype(), out.kinds);
+    }
+    for (const auto& child : node.value("children", json::array()))
+        CollectContents(world, child, out);
+}
+
+// The catalogue's variety: every kind met by level 15 comes back in every later band of ten
+// levels, and no two neighbouring levels share more than half of their patterns. One line per
+// breach.
+std::vector<std::string> VarietyProblems(const std::vector<Contents>& levels)
+{
+    std::vector<std::string> problems;
+    std::map<std::string, int> first;
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (const auto& kind : levels[i].kinds)
+            first.emplace(kind, static_cast<int>(i) + 1);
+    for (const auto& [kind, at] : first)
+    {
+        if (at > 15) continue;
+        for (int band = 1; band <= static_cast<int>(levels.size()); band += 10)
+        {
+            if (band <= at) continue;
+            bool met = false;
+            for (int k = band; k < band + 10 && k <= static_cast<int>(levels.size()) && !met; ++k)
+                met = levels[static_cast<size_t>(k - 1)].kinds.count(kind) > 0;
+            if (!met)
+                problems.push_back(kind + " (first in level " + std::to_string(at) +
+                                   ") is missing from levels " + std::to_string(band) + "-" +
+                                   std::to_string(band + 9));
+        }
+    }
+    for (size_t i = 0; i + 1 < levels.size(); ++i)
+    {
+        const auto& a = levels[i].patterns;
+        const auto& b = levels[i + 1].patterns;
+        size_t shared = 0;
+        for (const auto& p : a)
+            shared += b.count(p);
+        if (2 * shared > std::min(a.size(), b.size()))
+            problems.push_back("levels " + std::to_string(i + 1) + " and " + std::to_string(i + 2) +
+                               " share " + std::to_string(shared) + " of their " + std::to_string(a.size()) +
+                               " and " + std::to_string(b.size()) + " patterns");
+    }
+    return problems;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,9 +526,20 @@ int main(int argc, char** argv)
     std::string outDir;
     app.add_option("--out", outDir, "write the level files into this folder instead of the assets' Levels/");
     app.add_option("--only", only, "write only level K")->check(CLI::Range(1, LEVELS));
-    uint64_t trySeed = 0;
-    app.add_option("--seed", trySeed, "with --only: try this generator seed instead of the catalogue's");
+    bool showRamp = false;
+    app.add_flag("--ramp", showRamp, "print the ramp and what it sets for each level, and write nothing");
     CLI11_PARSE(app, argc, argv);
+    if (showRamp)
+    {
+        std::printf("level  ramp  difficulty  speed  spacing  half  rows  bonus\n");
+        for (int k = FIRST_GENERATED; k <= LEVELS; ++k)
+        {
+            const Design d = Generated(k);
+            std::printf("%5d  %.2f  %10.2f  %5.1f  %7.2f  %4d  %4d  %s\n", k, Ramp(k), d.difficulty,
+                        d.sections.front().speed, d.spacing, d.hand, d.colours, d.bonus ? "boss" : "");
+        }
+        return 0;
+    }
 
     sq::World world;
     world.MakeCurrent();
@@ -356,49 +553,67 @@ int main(int argc, char** argv)
         std::cerr << "levelmaker: no generator in " << root << "\n";
         return 1;
     }
-    const ElementAnalysis full = *base;
+    struct Written
+    {
+        fs::path file;
+        json level;
+        std::string summary;
+    };
+    std::vector<Written> levels;
+    std::vector<Contents> contents;
     try
     {
         for (int k = 1; k <= LEVELS; ++k)
         {
-            if (only && k != only) continue;
+            // The variety rules look at the whole catalogue, so every level is built even for --only.
             Design d = k <= HAND_MADE ? HandMade(k) : Generated(k);
-            // Kinds come into the generated pools in the order the opening brought them in.
-            base->babyPatterns = Prefix(full.babyPatterns, d.babies);
-            if (d.colourOrder.empty())
-                base->colorPatterns = Prefix(full.colorPatterns, d.colours);
-            else
+            // Each pool as the generator needs it: the level's half, ended by a repeat of its first
+            // entry, since the draw never reaches a pool's last one.
+            const Hand& hand = HANDS[d.hand];
+            auto pool = [](const std::string& folder, const std::vector<std::string>& names, size_t n)
             {
-                std::vector<std::string> ordered;
-                for (const auto& name : d.colourOrder)
-                    ordered.push_back("Patterns/Color/" + name);
-                base->colorPatterns = Prefix(ordered, d.colours);
-            }
-            base->blockPatterns = Prefix(full.blockPatterns, d.blocks);
-            // The spinner with a key stays out of the draw: keys follow their own schedule.
-            base->obstaclePatterns.clear();
-            for (const auto& p : full.obstaclePatterns)
-                if (p.find("Obstacle5") == std::string::npos) base->obstaclePatterns.push_back(p);
-            base->singlePatterns.clear();
-            for (const auto& p : full.singlePatterns)
-                if (p.find("Key") == std::string::npos) base->singlePatterns.push_back(p);
-            base->singlePatterns.push_back("Patterns/Single/Gem"); // the undrawn last entry
-            auto over = SEED_OVERRIDES.find(k);
-            uint64_t seed = over != SEED_OVERRIDES.end() ? over->second : static_cast<uint64_t>(k);
-            if (only && trySeed) seed = trySeed;
+                std::vector<std::string> out;
+                for (size_t i = 0; i < std::min(n, names.size()); ++i)
+                    out.push_back("Patterns/" + folder + "/" + names[i]);
+                out.push_back(out.front());
+                return out;
+            };
+            base->babyPatterns = pool("Baby", hand.babies, hand.babies.size());
+            base->colorPatterns = pool("Color", hand.colours, static_cast<size_t>(d.colours));
+            base->blockPatterns = pool("Block", hand.blocks, hand.blocks.size());
+            base->obstaclePatterns = pool("Obstacle", hand.obstacles, hand.obstacles.size());
+            base->singlePatterns = pool("Single", hand.singles, hand.singles.size());
+            base->ELEMENT_DISTANCE = d.spacing;
+            uint64_t seed = static_cast<uint64_t>(k);
             json level = Build(world, *base, k, d, seed);
+            contents.emplace_back();
+            CollectContents(world, level, contents.back());
             fs::path file = (outDir.empty() ? root / "Levels" : fs::path(outDir)) /
                             ("Level" + std::to_string(k) + ".json");
-            std::ofstream(file) << level.dump(1) << "\n";
-            std::cout << "levelmaker: wrote " << file.string() << " (" << d.sections.size()
-                      << " sections, theme " << EnvironmentThemeName(d.theme)
-                      << (d.bonus ? ", bonus finish" : "") << ")\n";
+            levels.push_back({file, std::move(level),
+                              std::to_string(d.sections.size()) + " sections, theme " +
+                                  EnvironmentThemeName(d.theme) + (d.bonus ? ", bonus finish" : "")});
         }
     }
     catch (const std::exception& e)
     {
         std::cerr << "levelmaker: " << e.what() << "\n";
         return 1;
+    }
+    const std::vector<std::string> problems = VarietyProblems(contents);
+    for (const std::string& p : problems)
+        std::cerr << "levelmaker: variety: " << p << "\n";
+    if (!problems.empty())
+    {
+        std::cerr << "levelmaker: nothing written: the catalogue would break the variety rules\n";
+        return 1;
+    }
+    for (int k = 1; k <= LEVELS; ++k)
+    {
+        if (only && k != only) continue;
+        const Written& w = levels[static_cast<size_t>(k - 1)];
+        std::ofstream(w.file) << w.level.dump(1) << "\n";
+        std::cout << "levelmaker: wrote " << w.file.string() << " (" << w.summary << ")\n";
     }
     return 0;
 }

@@ -28,6 +28,12 @@ enum class LitLook : uint8_t
 constexpr int LIT_LOOK_COUNT = 3;
 // Above this glossiness (or with any rim light) a material gets the highlight.
 constexpr float GLOSSY_ABOVE = 0.25f;
+// The shader variant a material's settings call for.
+constexpr LitLook LookOf(bool unlit, float gloss, float rim)
+{
+    if (unlit) return LitLook::Unlit;
+    return gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain;
+}
 
 // One lit mesh instance, laid out as the per-instance vertex attributes of the lit shader.
 struct MeshInstance
@@ -138,13 +144,47 @@ struct CameraLists
     std::vector<QuadRun> textRuns; // one per 3D text
 };
 
+// A vertex of the UI's triangles. Besides the textured, tinted quad it carries a rounded rectangle
+// for the distance-field shader: the point relative to the shape's centre and the shape's half size,
+// corner radius and blur, in the widget's local units (half.x of 0: no shape, the quad as it is).
+struct UiVertex
+{
+    float x, y;
+    float u, v;
+    float r, g, b, a;
+    float localX, localY;
+    float halfX, halfY;
+    float radius, soft;
+};
+
+// A 3D model inside a UI rectangle: its own camera lists (opaque batches, light) and where on the
+// screen it may draw, in pixels from the bottom left.
+struct UiModelDraw
+{
+    CameraLists camera;
+    Rect viewport;
+};
+
+// Consecutive UI vertices with one texture inside one clip rectangle, or (model >= 0) one model.
+struct UiRun
+{
+    TextureRef texture;
+    Rect clip;
+    size_t first = 0;
+    size_t count = 0;
+    int model = -1; // index into UiLists::models
+};
+
 // The UI canvases of the frame, in draw order, in an orthographic pixel space.
 struct UiLists
 {
     int width = 0;
     int height = 0;
-    std::vector<QuadVertex> vertices;
-    std::vector<QuadRun> runs;
+    std::vector<UiVertex> vertices;
+    std::vector<UiRun> runs;
+    // Entries past `modelCount` are kept for their storage.
+    std::vector<UiModelDraw> models;
+    size_t modelCount = 0;
 };
 
 struct FrameLists

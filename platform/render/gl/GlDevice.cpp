@@ -84,6 +84,15 @@ bool QuadProgram::Build(std::string& error)
     return true;
 }
 
+bool UiProgram::Build(std::string& error)
+{
+    if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, error)) return false;
+    projection = program.Uniform("uProj");
+    texture = program.Uniform("uTex");
+    textured = program.Uniform("uTextured");
+    return true;
+}
+
 GlDevice::GlDevice() = default;
 
 GlDevice::~GlDevice()
@@ -97,6 +106,8 @@ GlDevice::~GlDevice()
     glDeleteBuffers(1, &m_instanceBuffer);
     glDeleteBuffers(1, &m_quadBuffer);
     glDeleteVertexArrays(1, &m_quadVao);
+    glDeleteBuffers(1, &m_uiBuffer);
+    glDeleteVertexArrays(1, &m_uiVao);
     glDeleteVertexArrays(1, &m_skyVao);
 }
 
@@ -106,6 +117,22 @@ bool GlDevice::Init(std::string& error)
         for (int fog = 0; fog < 2; ++fog)
             if (!m_lit[look][fog].Build(static_cast<LitLook>(look), fog == 1, error)) return false;
     if (!m_sky.Build(error) || !m_quad.Build(error)) return false;
+    if (!m_ui.Build(error)) return false;
+    glGenVertexArrays(1, &m_uiVao);
+    glGenBuffers(1, &m_uiBuffer);
+    glBindVertexArray(m_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    // Position and uv, colour, local point and half size, radius and blur.
+    const int uiSizes[5] = {4, 4, 4, 2, 0};
+    size_t offset = 0;
+    for (int a = 0; uiSizes[a] > 0; ++a)
+    {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, uiSizes[a], GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offset));
+        offset += static_cast<size_t>(uiSizes[a]) * sizeof(float);
+    }
+    static_assert(sizeof(UiVertex) == 14 * sizeof(float));
     glGenBuffers(1, &m_instanceBuffer);
     glGenVertexArrays(1, &m_skyVao);
     glGenVertexArrays(1, &m_quadVao);
@@ -214,9 +241,9 @@ void GlDevice::UseLit(const CameraLists& camera, LitLook look)
     const SceneLook& scene = camera.look;
     LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
     lit.program.Use();
-    if (lit.camera == &camera && lit.cameraSerial == m_cameraSerial) return;
+    if (lit.camera == &camera && lit.frame == m_frame) return;
     lit.camera = &camera;
-    lit.cameraSerial = m_cameraSerial;
+    lit.frame = m_frame;
     glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(camera.viewProj));
     glUniform3fv(lit.eye, 1, glm::value_ptr(camera.eye));
     glUniform3fv(lit.toLight, 1, glm::value_ptr(scene.toLight));
@@ -274,6 +301,30 @@ unsigned GlDevice::TextureId(const TextureRef& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return id;
+}
+
+void GlDevice::UploadUi(const UiVertex* vertices, size_t count)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
+                 GL_STREAM_DRAW);
+}
+
+void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count)
+{
+    if (count == 0) return;
+    unsigned id = TextureId(texture);
+    m_ui.program.Use();
+    glUniformMatrix4fv(m_ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(m_ui.texture, 0);
+    glUniform1i(m_ui.textured, texture.kind == TextureRef::Kind::White ? 0 : 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glBindVertexArray(m_uiVao);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<int64_t>(count / 3);
+    m_stats.uiQuads += static_cast<int>(count / 6);
 }
 
 void GlDevice::DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,

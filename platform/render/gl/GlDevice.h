@@ -30,8 +30,8 @@ struct LitProgram
 {
     GlProgram program;
     int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
-    const CameraLists* camera = nullptr; // whose uniforms it holds
-    unsigned cameraSerial = 0;
+    const CameraLists* camera = nullptr; // whose uniforms it holds, in frame `frame`
+    unsigned frame = 0;
     bool Build(LitLook look, bool fog, std::string& error);
 };
 
@@ -39,6 +39,14 @@ struct SkyProgram
 {
     GlProgram program;
     int invViewProj = -1, eye = -1, top = -1, horizon = -1, corners = -1;
+    bool Build(std::string& error);
+};
+
+// The UI's program: textured quads with an optional rounded-rectangle mask or soft shadow.
+struct UiProgram
+{
+    GlProgram program;
+    int projection = -1, texture = -1, textured = -1;
     bool Build(std::string& error);
 };
 
@@ -67,8 +75,9 @@ public:
     // Frees the copies of procedural meshes that nothing holds any more.
     void FreeOrphanMeshes();
 
-    // Starts a camera's passes: the lit programs take its uniforms when next used.
-    void BeginCamera() { ++m_cameraSerial; }
+    // Starts a frame: the lit programs take a camera's uniforms again when next used for it.
+    // Within a frame every camera (the world's, a UI model's) has draw lists of its own.
+    void BeginFrame() { ++m_frame; }
     // Makes the lit program of `look` current, with the camera's uniforms.
     void UseLit(const CameraLists& camera, LitLook look);
     // One instanced draw of a sub-mesh.
@@ -76,6 +85,12 @@ public:
     // Textured triangles in the space of `projection`.
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
+
+    // The frame's UI triangles, uploaded once: re-filling a buffer between draws makes the driver
+    // finish what it queued before, so every run is drawn from this one upload.
+    void UploadUi(const UiVertex* vertices, size_t count);
+    // `count` of the uploaded UI vertices from `first`, in the space of `projection`.
+    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count);
 
     SkyProgram& Sky() { return m_sky; }
     unsigned SkyVertexArray() const { return m_skyVao; }
@@ -85,9 +100,12 @@ private:
     unsigned TextureId(const TextureRef& texture);
 
     LitProgram m_lit[LIT_LOOK_COUNT][2]; // by look, without and with fog
-    unsigned m_cameraSerial = 0;
+    unsigned m_frame = 0;
     SkyProgram m_sky;
     QuadProgram m_quad;
+    UiProgram m_ui;
+    unsigned m_uiVao = 0;
+    unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
     unsigned m_skyVao = 0;
     unsigned m_quadVao = 0;

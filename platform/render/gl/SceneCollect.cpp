@@ -7,6 +7,7 @@
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/ui/UIModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,12 +67,6 @@ struct Frustum
 // A mesh this large (bounding radius) is ground, water or road: drawn after everything it lies under.
 constexpr float BACKDROP_RADIUS = 40.0f;
 
-LitLook LookOf(bool unlit, float gloss, float rim)
-{
-    if (unlit) return LitLook::Unlit;
-    return gloss > GLOSSY_ABOVE || rim > 0.0f ? LitLook::Glossy : LitLook::Plain;
-}
-
 float MaxScale(const Matrix4x4& m)
 {
     return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
@@ -118,7 +113,7 @@ void CollectShadows(World& world, const Vector3& eye, std::vector<QuadVertex>& o
     out.clear();
     for (DropShadow* s : world.FindObjectsOfType<DropShadow>())
     {
-        if (!s->IsActiveAndEnabled()) continue;
+        if (!s->IsActiveAndEnabled() || s->Object()->layer == UIModel::UI_LAYER) continue;
         Transform& t = s->Object()->transform;
         Transform* ground = t.Parent();
         for (int up = 1; ground && up < s->groundLevels; ++up)
@@ -290,6 +285,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     {
         if (!r->IsActiveAndEnabled()) continue;
         SceneObject& object = *r->Object();
+        // Models shown inside screens are the UI pass's to draw, in their rectangles.
+        if (object.layer == UIModel::UI_LAYER) continue;
         MeshFilter* filter = object.GetComponent<MeshFilter>();
         if (!filter) continue;
         const Mesh* mesh = nullptr;

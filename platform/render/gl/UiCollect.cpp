@@ -1,16 +1,22 @@
 #include "platform/render/gl/UiCollect.h"
 
 #include "platform/render/Font.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/Picture.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/Shapes.h"
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIIcons.h"
+#include "platform/ui/UIModel.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UIText.h"
+#include "platform/ui/UITextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +27,8 @@ namespace sq
 namespace
 {
 const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
+// How much darker a held button draws.
+constexpr float PRESSED_SHADE = 0.88f;
 
 // The run being filled: a change of texture or clip starts a new one.
 struct RunBuilder
@@ -40,8 +48,13 @@ struct RunBuilder
     void Close()
     {
         if (out.vertices.size() > first)
-            out.runs.push_back({texture, clip, first, out.vertices.size() - first});
+            out.runs.push_back({texture, clip, first, out.vertices.size() - first, -1});
         first = out.vertices.size();
+    }
+    void Model(int index, const Rect& area)
+    {
+        Close();
+        out.runs.push_back({texture, area, out.vertices.size(), 0, index});
     }
 };
 
@@ -62,6 +75,199 @@ Rect ClipOf(SceneObject& object, int width, int height)
         }
     return clip;
 }
+
+// A control that cannot be used now reads as greyed out: most of its colour drained, half see-through.
+Color Disabled(const Color& c)
+{
+    float grey = c.r * 0.3f + c.g * 0.59f + c.b * 0.11f;
+    auto drain = [grey](float v) { return (v + (grey - v) * 0.7f) * 0.9f; };
+    return {drain(c.r), drain(c.g), drain(c.b), c.a * 0.55f};
+}
+
+// Everything one widget's quads need to know about where they land.
+struct Placement
+{
+    const Matrix4x4* m;
+    bool pressed = false;
+    Vector2 pressCentre{0.0f};
+    float pressScale = 1.0f;
+
+    Vector2 Screen(float x, float y) const
+    {
+        Vector3 w = TransformPoint(*m, {x, y, 0.0f});
+        Vector2 p{w.x, w.y};
+        if (pressed) p = pressCentre + (p - pressCentre) * pressScale;
+        return p;
+    }
+};
+
+class UiBuilder
+{
+public:
+    UiBuilder(UiLists& out, RunBuilder& run) : m_out(out), m_run(run) {}
+
+    // A quad of the rectangle (x0, y0)-(x1, y1) in local units; `shape` is the rounded rectangle it
+    // is cut to (null: none) and `grow` how far the quad reaches past the rectangle.
+    void Quad(const Placement& at, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+              float v1, const Color& c, const Rect* shape = nullptr, float radius = 0.0f, float soft = 0.0f,
+              float grow = 0.0f)
+    {
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+        Vector2 centre = shape ? shape->Center() : Vector2{0.0f};
+        Vector2 half = shape ? shape->Size() * 0.5f : Vector2{0.0f};
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+        for (int k : {0, 1, 2, 0, 2, 3})
+        {
+            Vector2 p = at.Screen(xs[k], ys[k]);
+            m_out.vertices.push_back({p.x, p.y, us[k], vs[k], c.r, c.g, c.b, c.a, xs[k] - centre.x,
+                                      ys[k] - centre.y, half.x, half.y, radius, soft});
+        }
+    }
+    // A rounded rectangle of one colour (white texture), its quad grown for the edge's blur.
+    // `hole` (when it has area) is a part that something opaque drawn next covers: the quad is
+    // drawn as the frame around it, so a software rasteriser does not shade pixels nobody sees.
+    void Rounded(const Placement& at, const Rect& r, float radius, float soft, const Color& c,
+                 const Rect& clip, const Rect& hole = {})
+    {
+        if (!r.HasArea() || c.a <= 0.0f) return;
+        m_run.Use({}, clip);
+        float grow = soft + 2.0f;
+        float x0 = r.x - grow, y0 = r.y - grow, x1 = r.x + r.width + grow, y1 = r.y + r.height + grow;
+        float hx0 = std::max(hole.x, x0), hy0 = std::max(hole.y, y0);
+        float hx1 = std::min(hole.x + hole.width, x1), hy1 = std::min(hole.y + hole.height, y1);
+        if (!hole.HasArea() || hx1 <= hx0 || hy1 <= hy0)
+        {
+            Quad(at, x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);
+            return;
+        }
+        Quad(at, x0, hy1, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // above
+        Quad(at, x0, y0, x1, hy0, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // below
+        Quad(at, x0, hy0, hx0, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // left
+        Quad(at, hx1, hy0, x1, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // right
+    }
+
+private:
+    UiLists& m_out;
+    RunBuilder& m_run;
+};
+
+Rect Inset(const Rect& r, float by)
+{
+    Rect out{r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by};
+    return out.HasArea() ? out : Rect{};
+}
+
+float ClampRadius(float radius, const Rect& r)
+{
+    return std::clamp(radius, 0.0f, std::min(r.width, r.height) * 0.5f);
+}
+
+// The model's meshes lit and fitted into its rectangle, for the UI pass to draw with depth.
+void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha, UiModelDraw& out)
+{
+    out.viewport = screen;
+    CameraLists& cam = out.camera;
+    cam.opaque.clear();
+    cam.transparent.clear();
+    cam.shadows.clear();
+    cam.particles.clear();
+    cam.text.clear();
+    cam.textRuns.clear();
+    SceneObject& root = *model.Object();
+    const Matrix4x4 toModel = glm::inverse(root.transform.LocalToWorld());
+    std::vector<MeshRenderer*> renderers;
+    root.GetComponentsInChildren(renderers);
+    struct Part
+    {
+        const Mesh* mesh;
+        std::shared_ptr<const Mesh> owner;
+        Matrix4x4 pose; // relative to the UI object
+        const MeshRenderer* renderer;
+    };
+    std::vector<Part> parts;
+    Vector3 lo{1e30f}, hi{-1e30f};
+    for (MeshRenderer* r : renderers)
+    {
+        if (!r->IsActiveAndEnabled()) continue;
+        MeshFilter* filter = r->Object()->GetComponent<MeshFilter>();
+        if (!filter) continue;
+        const Mesh* mesh = filter->sharedMesh ? filter->sharedMesh.get() : BuiltinShape(filter->shape);
+        if (!mesh || mesh->VertexCount() == 0) continue;
+        Matrix4x4 pose = toModel * r->Object()->transform.LocalToWorld();
+        const Vector3 c = mesh->bounds.center, e = mesh->bounds.extents;
+        for (int k = 0; k < 8; ++k)
+        {
+            Vector3 corner{c.x + (k & 1 ? e.x : -e.x), c.y + (k & 2 ? e.y : -e.y),
+                           c.z + (k & 4 ? e.z : -e.z)};
+            Vector3 p = TransformPoint(pose, corner);
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        parts.push_back({mesh, filter->sharedMesh, pose, r});
+    }
+    if (parts.empty()) return;
+    Vector3 centre = (lo + hi) * 0.5f;
+    // The sphere round the box: the model never leaves its rectangle whichever way it turns.
+    float radius = std::max(glm::length(hi - lo) * 0.5f, 1e-4f);
+    float pixels = model.fill * std::min(screen.width, screen.height) * 0.5f / radius;
+    float turn = model.YawAt(world.time.time);
+    // Turned half round: the figure faces the player, as the camera behind it never shows it.
+    Matrix4x4 spin = TRS(Vector3{0.0f}, Euler(model.tilt) * Euler(0.0f, 180.0f + turn, 0.0f), Vector3{1.0f});
+    Matrix4x4 place = TRS(Vector3{screen.x + screen.width * 0.5f, screen.y + screen.height * 0.5f, 0.0f},
+                          Quaternion{1.0f, 0.0f, 0.0f, 0.0f}, Vector3{pixels});
+    Matrix4x4 fit = place * spin * glm::translate(Matrix4x4{1.0f}, -centre);
+    // Pixels to clip space, depth along +z like the world's cameras: the same winding stays front.
+    float depth = radius * pixels * 2.0f + 1.0f;
+    Matrix4x4 proj{1.0f};
+    proj[0][0] = 2.0f / std::max(1.0f, static_cast<float>(UISystem::Of(world).ScreenSize().x));
+    proj[1][1] = 2.0f / std::max(1.0f, static_cast<float>(UISystem::Of(world).ScreenSize().y));
+    proj[2][2] = 1.0f / depth;
+    proj[3][0] = -1.0f;
+    proj[3][1] = -1.0f;
+    cam.viewProj = proj;
+    cam.eye = {screen.x + screen.width * 0.5f, screen.y + screen.height * 0.5f, -depth * 4.0f};
+    cam.look = SceneLook{};
+    cam.look.toLight = glm::normalize(Vector3{-0.35f, 0.75f, -0.55f});
+    cam.look.lightColor = Vector3{0.75f};
+    cam.look.ambient = Vector3{0.5f};
+    cam.look.fog = false;
+    for (const Part& p : parts)
+    {
+        const MeshRenderer& r = *p.renderer;
+        Matrix4x4 m = fit * p.pose;
+        for (int s = 0; s < p.mesh->SubMeshCount(); ++s)
+        {
+            Color color = r.color;
+            float gloss = 0.2f, rim = 0.0f;
+            bool unlit = false;
+            if (!r.materials.empty())
+            {
+                if (s >= static_cast<int>(r.materials.size())) break;
+                if (const Material* mat = r.materials[s].get())
+                {
+                    color = mat->missing ? MAGENTA : mat->color;
+                    gloss = mat->glossiness;
+                    rim = mat->rim;
+                    unlit = mat->unlit;
+                }
+            }
+            color.a *= alpha;
+            MeshInstance inst{
+                m, {color.r, color.g, color.b, color.a}, {gloss, rim, unlit ? 1.0f : 0.0f, 0.0f}};
+            const LitLook look = LookOf(unlit, gloss, rim);
+            auto it = std::find_if(cam.opaque.begin(), cam.opaque.end(),
+                                   [&](const MeshBatch& b)
+                                   { return b.mesh == p.mesh && b.subMesh == s && b.look == look; });
+            if (it == cam.opaque.end())
+            {
+                cam.opaque.push_back({p.mesh, p.owner, s, look, false, {}});
+                it = cam.opaque.end() - 1;
+            }
+            it->instances.push_back(inst);
+        }
+    }
+}
 } // namespace
 
 void CollectUi(World& world, int width, int height, RenderAssets& assets, UiLists& out)
@@ -70,21 +276,17 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
     out.height = height;
     out.vertices.clear();
     out.runs.clear();
+    out.modelCount = 0;
     const auto& entries = UISystem::Of(world).DrawList();
     if (entries.empty()) return;
 
     RunBuilder run{out, {}, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}};
+    UiBuilder build(out, run);
     std::vector<GlyphQuad> quads;
-    std::vector<std::string_view> lines;
-    auto quad = [&](const Matrix4x4& m, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                    float v1, const Color& c)
-    {
-        Vector3 p[4] = {TransformPoint(m, {x0, y0, 0}), TransformPoint(m, {x1, y0, 0}),
-                        TransformPoint(m, {x1, y1, 0}), TransformPoint(m, {x0, y1, 0})};
-        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-        for (int k : {0, 1, 2, 0, 2, 3})
-            out.vertices.push_back({p[k].x, p[k].y, 0.0f, uv[k][0], uv[k][1], c.r, c.g, c.b, c.a});
-    };
+    UITextBlock block;
+    const UIIcons* icons = nullptr;
+    bool iconsLooked = false;
+    UIButton* held = UISystem::Of(world).PressedButton();
 
     for (const UISystem::Entry& e : entries)
     {
@@ -93,32 +295,79 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
         Rect clip = ClipOf(object, width, height);
         if (!clip.HasArea()) continue;
         const Rect& r = e.rect->LaidOutRect();
-        const Matrix4x4& m = object.transform.LocalToWorld();
-        // A control that cannot be used now reads as greyed out.
+        Placement at{&object.transform.LocalToWorld()};
         UIButton* button = object.GetComponentInParent<UIButton>();
         bool dimmed = !e.interactable || (button && !button->interactable);
+        if (button && button == held && !dimmed)
+        {
+            // The whole button, labels and icons included, sinks about its own centre.
+            at.pressed = true;
+            at.pressScale = button->pressedScale;
+            UIRect* br = button->Object()->GetComponent<UIRect>();
+            const Rect& b = br->LaidOutRect();
+            Vector3 c = TransformPoint(button->Object()->transform.LocalToWorld(),
+                                       {b.Center().x, b.Center().y, 0.0f});
+            at.pressCentre = {c.x, c.y};
+        }
+        auto look = [&](Color c)
+        {
+            c.a *= e.alpha;
+            if (dimmed) return Disabled(c);
+            if (at.pressed) c = {c.r * PRESSED_SHADE, c.g * PRESSED_SHADE, c.b * PRESSED_SHADE, c.a};
+            return c;
+        };
 
         for (const auto& component : object.Components())
         {
             if (auto* pic = dynamic_cast<UIPicture*>(component.get()))
             {
                 if (!pic->IsActiveAndEnabled()) continue;
-                Color c = pic->color;
-                c.a *= e.alpha;
-                if (dimmed) c = {c.r * 0.75f, c.g * 0.75f, c.b * 0.75f, c.a * 0.6f};
+                Color c = look(pic->color);
+                float fill = pic->FillAmount();
+                float radius = ClampRadius(pic->cornerRadius, r);
+                bool shaped = radius > 0.0f || pic->shadow > 0.0f || pic->outline > 0.0f;
+                // The drop shadow first, under the panel, moved by its offset; a pressed button's
+                // shadow shrinks with it, so it looks pushed into the page.
+                if (pic->shadow > 0.0f && fill > 0.0f)
+                {
+                    Color sc = pic->shadowColor;
+                    sc.a *= e.alpha * (dimmed ? 0.4f : 1.0f);
+                    Vector2 off = at.pressed ? pic->shadowOffset * 0.4f : pic->shadowOffset;
+                    // An opaque panel hides the shadow's middle: only the band round it is drawn.
+                    bool covers = c.a >= 1.0f && pic->sprite.empty() && pic->icon.empty() && fill >= 1.0f;
+                    Rect hole = covers ? Inset(r, radius + 1.0f) : Rect{};
+                    build.Rounded(at, {r.x + off.x, r.y + off.y, r.width, r.height}, radius, pic->shadow, sc,
+                                  clip, hole);
+                }
                 TextureRef texture;
-                if (!pic->sprite.empty())
+                float u0 = 0.0f, v0 = 1.0f, u1 = 1.0f, v1 = 0.0f;
+                Rect area = r;
+                if (!pic->icon.empty())
+                {
+                    if (!iconsLooked) icons = UIIcons::Get(world.resources()), iconsLooked = true;
+                    const Picture* atlas = icons ? assets.PictureFor(world, icons->picture) : nullptr;
+                    float tu0, tv0, tu1, tv1;
+                    if (atlas && icons->Uv(pic->icon, tu0, tv0, tu1, tv1))
+                    {
+                        texture = {TextureRef::Kind::Picture, atlas};
+                        // Icons keep their square shape, centred in the rectangle.
+                        float side = std::min(r.width, r.height);
+                        area = {r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side};
+                        u0 = tu0, u1 = tu1, v0 = tv1, v1 = tv0;
+                    }
+                    else
+                        c = MAGENTA;
+                }
+                else if (!pic->sprite.empty())
                 {
                     if (const Picture* picture = assets.PictureFor(world, pic->sprite))
                         texture = {TextureRef::Kind::Picture, picture};
                     else
                         c = MAGENTA;
                 }
-                if (c.a <= 0.0f) continue;
+                if (c.a <= 0.0f || fill <= 0.0f) continue;
                 run.Use(texture, clip);
-                float fill = pic->FillAmount();
-                if (fill <= 0.0f) continue;
-                float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+                float x0 = area.x, y0 = area.y, x1 = area.x + area.width, y1 = area.y + area.height;
                 if (pic->fillMethod == UIFillMethod::Radial360 && fill < 1.0f)
                 {
                     // A fan from the centre sweeping `fill` of a turn from the origin side.
@@ -126,8 +375,8 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                     float a0 = start[std::clamp(pic->fillOrigin, 0, 3)];
                     float sweep = fill * 6.2831853f * (pic->fillClockwise ? -1.0f : 1.0f);
                     int steps = std::max(2, static_cast<int>(std::ceil(fill * 48.0f)));
-                    Vector2 centre = r.Center();
-                    float hx = r.width * 0.5f, hy = r.height * 0.5f;
+                    Vector2 centre = area.Center();
+                    float hx = area.width * 0.5f, hy = area.height * 0.5f;
                     auto rim = [&](float a)
                     {
                         // The square's edge in direction a: the fill covers the whole picture.
@@ -141,70 +390,108 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                         Vector2 pts[3] = {centre, p0, p1};
                         for (const Vector2& p : pts)
                         {
-                            Vector3 w = TransformPoint(m, {p.x, p.y, 0});
-                            float u = (p.x - x0) / std::max(r.width, 0.001f),
-                                  v = 1.0f - (p.y - y0) / std::max(r.height, 0.001f);
-                            out.vertices.push_back({w.x, w.y, 0.0f, u, v, c.r, c.g, c.b, c.a});
+                            Vector2 w = at.Screen(p.x, p.y);
+                            float u = u0 + (u1 - u0) * (p.x - x0) / std::max(area.width, 0.001f),
+                                  v = v0 + (v1 - v0) * (p.y - y0) / std::max(area.height, 0.001f);
+                            out.vertices.push_back({w.x, w.y, u, v, c.r, c.g, c.b, c.a, 0, 0, 0, 0, 0, 0});
                         }
                     }
                     continue;
                 }
-                float u0 = 0.0f, u1 = 1.0f, v0 = 1.0f, v1 = 0.0f;
                 if (fill < 1.0f && pic->fillMethod == UIFillMethod::Horizontal)
                 {
                     if (pic->fillOrigin == 1)
-                        x0 = x1 - r.width * fill, u0 = 1.0f - fill;
+                        x0 = x1 - area.width * fill, u0 = u1 - (u1 - u0) * fill;
                     else
-                        x1 = x0 + r.width * fill, u1 = fill;
+                        x1 = x0 + area.width * fill, u1 = u0 + (u1 - u0) * fill;
                 }
                 else if (fill < 1.0f && pic->fillMethod == UIFillMethod::Vertical)
                 {
                     if (pic->fillOrigin == 1)
-                        y0 = y1 - r.height * fill, v0 = fill;
+                        y0 = y1 - area.height * fill, v0 = v1 + (v0 - v1) * (1.0f - fill);
                     else
-                        y1 = y0 + r.height * fill, v1 = 1.0f - fill;
+                        y1 = y0 + area.height * fill, v1 = v0 + (v1 - v0) * fill;
                 }
-                quad(m, x0, y0, x1, y1, u0, v0, u1, v1, c);
+                Rect part{x0, y0, x1 - x0, y1 - y0};
+                if (!shaped)
+                {
+                    build.Quad(at, x0, y0, x1, y1, u0, v0, u1, v1, c);
+                    continue;
+                }
+                // An outline is the same rounded shape drawn larger underneath in its own colour.
+                float o = std::min(pic->outline, std::min(part.width, part.height) * 0.5f);
+                if (o > 0.0f)
+                {
+                    // The fill goes over the outline's middle; only its ring needs drawing when the
+                    // fill is opaque.
+                    Rect hole = c.a >= 1.0f ? Inset(part, o + radius + 1.0f) : Rect{};
+                    build.Rounded(at, part, ClampRadius(radius, part), 0.0f, look(pic->outlineColor), clip,
+                                  hole);
+                    run.Use(texture, clip);
+                    part = {part.x + o, part.y + o, part.width - 2 * o, part.height - 2 * o};
+                    if (!part.HasArea()) continue;
+                    float fu = (u1 - u0) / std::max(x1 - x0, 1e-4f),
+                          fv = (v1 - v0) / std::max(y1 - y0, 1e-4f);
+                    u0 += fu * o, u1 -= fu * o, v0 += fv * o, v1 -= fv * o;
+                }
+                float pr = ClampRadius(std::max(radius - o, 0.0f), part);
+                // One unit beyond the edge for the anti-aliasing; the texture stretches over it.
+                float grow = 1.5f;
+                float fu = (u1 - u0) / std::max(part.width, 1e-4f),
+                      fv = (v1 - v0) / std::max(part.height, 1e-4f);
+                build.Quad(at, part.x, part.y, part.x + part.width, part.y + part.height, u0 - fu * grow,
+                           v0 - fv * grow, u1 + fu * grow, v1 + fv * grow, c, &part, pr, 0.0f, grow);
             }
             else if (auto* text = dynamic_cast<UIText*>(component.get()))
             {
                 if (!text->IsActiveAndEnabled() || text->text.empty()) continue;
-                Color c = text->color;
-                c.a *= e.alpha;
-                if (dimmed) c.a *= 0.6f;
+                Color c = look(text->color);
                 if (c.a <= 0.0f) continue;
                 const Font& font = assets.FontFor(world, text->font);
                 run.Use({TextureRef::Kind::Font, &font}, clip);
-                float size = static_cast<float>(text->fontSize);
-                // Lines split at '\n'; the block is placed in the rectangle by the alignment.
-                lines.clear();
-                std::string_view all = text->text;
-                for (size_t start = 0;;)
-                {
-                    size_t end = all.find('\n', start);
-                    lines.push_back(all.substr(start, end == std::string_view::npos ? end : end - start));
-                    if (end == std::string_view::npos) break;
-                    start = end + 1;
-                }
-                float lineHeight = font.LineHeight(size);
-                float blockHeight = font.Ascent(size) + font.Descent(size) + lineHeight * (lines.size() - 1);
-                int align = static_cast<int>(text->alignment);
-                int column = align % 3, row = align / 3;
-                float top = row == 0   ? r.y + r.height
-                            : row == 1 ? r.y + (r.height + blockHeight) * 0.5f
-                                       : r.y + blockHeight;
+                LayoutText(*text, font, r, block);
                 quads.clear();
-                for (size_t i = 0; i < lines.size(); ++i)
+                for (const UITextLine& line : block.lines)
+                    font.Layout(line.text, block.size, line.x, line.baseline, quads);
+                auto glyphs = [&](float dx, float dy, const Color& tint)
                 {
-                    float w = font.Measure(lines[i], size);
-                    float x = column == 0   ? r.x
-                              : column == 1 ? r.x + (r.width - w) * 0.5f
-                                            : r.x + r.width - w;
-                    float baseline = top - font.Ascent(size) - lineHeight * i;
-                    font.Layout(lines[i], size, x, baseline, quads);
+                    for (const GlyphQuad& q : quads)
+                        build.Quad(at, q.x0 + dx, q.y0 + dy, q.x1 + dx, q.y1 + dy, q.u0, q.v1, q.u1, q.v0,
+                                   tint);
+                };
+                // Shadow, then outline (the letters stamped round in eight directions), then the letters.
+                if (text->shadow.x != 0.0f || text->shadow.y != 0.0f)
+                {
+                    Color sc = text->shadowColor;
+                    sc.a *= c.a;
+                    glyphs(text->shadow.x, text->shadow.y, sc);
                 }
-                for (const GlyphQuad& q : quads)
-                    quad(m, q.x0, q.y0, q.x1, q.y1, q.u0, q.v1, q.u1, q.v0, c);
+                if (text->outline > 0.0f)
+                {
+                    Color oc = look(text->outlineColor);
+                    float w = text->outline, d = w * 0.7071f;
+                    const float dirs[8][2] = {{w, 0}, {-w, 0}, {0, w},  {0, -w},
+                                              {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+                    for (const auto& dir : dirs)
+                        glyphs(dir[0], dir[1], oc);
+                }
+                glyphs(0.0f, 0.0f, c);
+            }
+            else if (auto* model = dynamic_cast<UIModel*>(component.get()))
+            {
+                if (!model->IsActiveAndEnabled()) continue;
+                Rect screen = e.rect->ScreenRect();
+                float x0 = std::max(screen.x, clip.x), y0 = std::max(screen.y, clip.y);
+                float x1 = std::min(screen.x + screen.width, clip.x + clip.width),
+                      y1 = std::min(screen.y + screen.height, clip.y + clip.height);
+                Rect area{x0, y0, x1 - x0, y1 - y0};
+                if (!area.HasArea()) continue;
+                if (out.models.size() <= out.modelCount) out.models.emplace_back();
+                UiModelDraw& draw = out.models[out.modelCount];
+                CollectModel(world, *model, screen, e.alpha, draw);
+                draw.viewport = area;
+                if (draw.camera.opaque.empty()) continue;
+                run.Model(static_cast<int>(out.modelCount++), area);
             }
         }
     }

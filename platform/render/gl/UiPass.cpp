@@ -18,9 +18,10 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
+    device.UploadUi(ui.vertices.data(), ui.vertices.size());
     Rect scissor{0.0f, 0.0f, static_cast<float>(ui.width), static_cast<float>(ui.height)};
     glScissor(0, 0, ui.width, ui.height);
-    for (const QuadRun& run : ui.runs)
+    for (const UiRun& run : ui.runs)
     {
         if (!(run.clip == scissor))
         {
@@ -29,7 +30,20 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
                       static_cast<GLsizei>(std::ceil(scissor.width)),
                       static_cast<GLsizei>(std::ceil(scissor.height)));
         }
-        device.DrawQuads(run.texture, projection, ui.vertices.data() + run.first, run.count);
+        if (run.model < 0)
+        {
+            device.DrawUi(run.texture, projection, run.first, run.count);
+            continue;
+        }
+        // A model inside its rectangle: a depth buffer of its own there (the scissored clear), so
+        // it hides its own back and nothing of the world behind the screen.
+        const UiModelDraw& model = ui.models[static_cast<size_t>(run.model)];
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawOpaquePass(device, model.camera);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
