@@ -73,6 +73,42 @@ void RecordingAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float v
     TracePlay(*clip, volume);
 }
 
+std::shared_ptr<AudioClip> RecordingAudio::LoadMusic(const std::string& filePath)
+{
+    std::shared_ptr<AudioClip> clip = LoadClip(filePath);
+    if (clip) clip->music = true;
+    return clip;
+}
+
+void RecordingAudio::PlayMusic(const std::shared_ptr<AudioClip>& music, float volume)
+{
+    if (!music) return;
+    m_music = MusicState{music, ClampVolume(volume), false};
+    TraceMusic("play", music->name);
+}
+
+void RecordingAudio::PauseMusic()
+{
+    if (!m_music.track || m_music.paused) return;
+    m_music.paused = true;
+    TraceMusic("pause", m_music.track->name);
+}
+
+void RecordingAudio::ResumeMusic()
+{
+    if (!m_music.track || !m_music.paused) return;
+    m_music.paused = false;
+    TraceMusic("resume", m_music.track->name);
+}
+
+void RecordingAudio::StopMusic()
+{
+    if (!m_music.track) return;
+    std::string key = m_music.track->name;
+    m_music = MusicState{};
+    TraceMusic("stop", key);
+}
+
 std::vector<RecordingAudio::Play> RecordingAudio::Plays() const
 {
     size_t kept = m_playCount < m_plays.size() ? m_playCount : m_plays.size();

@@ -116,8 +116,7 @@ bool GlDevice::Init(std::string& error)
     for (int look = 0; look < LIT_LOOK_COUNT; ++look)
         for (int fog = 0; fog < 2; ++fog)
             if (!m_lit[look][fog].Build(static_cast<LitLook>(look), fog == 1, error)) return false;
-    if (!m_sky.Build(error) || !m_quad.Build(error)) return false;
-    if (!m_ui.Build(error)) return false;
+    if (!m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error)) return false;
     glGenVertexArrays(1, &m_uiVao);
     glGenBuffers(1, &m_uiBuffer);
     glBindVertexArray(m_uiVao);
