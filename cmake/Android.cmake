@@ -39,6 +39,8 @@ file(GLOB SQ_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
 
 add_library(squishlane SHARED ${SQ_PLATFORM_SOURCES} ${SQ_GAME_SOURCES} ${SQ_APP_SOURCES})
 target_include_directories(squishlane PRIVATE ${CMAKE_SOURCE_DIR} "${SQ_ANDROID_DEPS}/stb")
+include(cmake/Shaders.cmake)
+sq_embed_shaders(squishlane)
 # The assets are copied out of the APK by the activity, which says where through SQ_ASSETS_DIR.
 target_compile_definitions(squishlane PRIVATE SQ_ANDROID SQ_GLES SQ_VERSION="${PROJECT_VERSION}"
                                               $<$<NOT:$<CONFIG:Release,MinSizeRel>>:SQ_CHECKED>)
