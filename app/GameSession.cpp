@@ -71,6 +71,13 @@ bool GameSession::Start(bool headless, std::string& error)
     Application::SetOption("bot", m_options.bot);
     Application::SetOption("level", m_options.level ? std::to_string(*m_options.level) : "");
     Application::SetOption("levelFile", m_options.levelFile);
+    Application::SetOption("debug", m_options.debug ? "1" : "");
+    if (!m_options.autoScreenshots.empty())
+    {
+        Application::SetOption("autoScreenshots", m_options.autoScreenshots);
+        Application::SetOption("autoScreenshotFirst", std::to_string(m_options.firstLevel));
+        Application::SetOption("autoScreenshotLast", std::to_string(m_options.lastLevel));
+    }
     Log::KeepOn(m_options.log);
 
     std::filesystem::path dataDir =
@@ -120,6 +127,10 @@ bool GameSession::Start(bool headless, std::string& error)
     if (const char* address = std::getenv("SQUISHLANE_GEOLOCATION_URL"))
         Application::SetOption("geolocation", address);
     CountryLookup::SetServiceAddress(Application::Option("geolocation"));
+    // The store's host and the privacy page are deployment settings too; the screens check them.
+    if (const char* host = std::getenv("SQUISHLANE_STORE_HOST")) Application::SetOption("storeHost", host);
+    if (const char* page = std::getenv("SQUISHLANE_PRIVACY_URL"))
+        Application::SetOption("privacyPolicy", page);
 
 #ifdef SQ_ANDROID
     // The activity that loaded the game answers the host calls itself.

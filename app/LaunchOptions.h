@@ -35,6 +35,10 @@ struct LaunchOptions
     bool stats = false;  // play: print the frame-time split when the window closes
     bool strict = false; // an exception from game code ends the run instead of being logged
     bool msaaGiven = false;
-    int msaa = 4;    // play and shot: samples per pixel where the driver offers them (0: off)
-    int maxFps = 60; // play: frame-rate cap where vsync does not pace (0: none)
+    int msaa = 4;                // play and shot: samples per pixel where the driver offers them (0: off)
+    int maxFps = 60;             // play: frame-rate cap where vsync does not pace (0: none)
+    bool debug = false;          // the developer overlay from the start
+    std::string autoScreenshots; // play: walk the levels into this folder, then write a contact sheet
+    int firstLevel = 1;          // play --auto-screenshots --levels A-B
+    int lastLevel = 1;
 };

@@ -1,3 +1,4 @@
+#include "app/ContactSheet.h"
 #include "app/GameSession.h"
 #include "app/LevelCheck.h"
 #include "app/Runners.h"
@@ -12,8 +13,12 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <stb_image_write.h>
 #include <vector>
 
 namespace
@@ -45,6 +50,31 @@ struct StageTimes
     }
 };
 
+// What the window shows now (the back buffer, before it is presented), as a PNG.
+bool SaveWindowPicture(const std::filesystem::path& file, int width, int height, std::string& error)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run from the bottom; a picture's from the top.
+    std::vector<uint8_t> flipped(pixels.size());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&pixels[(height - 1 - y) * row], row, &flipped[y * row]);
+    for (size_t i = 3; i < flipped.size(); i += 4)
+        flipped[i] = 255; // a screenshot is opaque whatever the blending left in alpha
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!stbi_write_png(file.c_str(), width, height, 4, flipped.data(), static_cast<int>(row)))
+    {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
 nlohmann::ordered_json Summary(const StageTimes& t)
 {
     auto round2 = [](double v) { return std::round(v * 100.0) / 100.0; };
@@ -53,8 +83,28 @@ nlohmann::ordered_json Summary(const StageTimes& t)
 }
 } // namespace
 
-int RunWindow(const LaunchOptions& options)
+int RunWindow(const LaunchOptions& launch)
 {
+    LaunchOptions options = launch;
+    const bool walk = !options.autoScreenshots.empty();
+    if (walk)
+    {
+        // A walk is a tool run: the player's progress stays as it was, and frames are fixed steps
+        // so the same build gives the same pictures.
+        options.memoryStore = true;
+        std::filesystem::path folder = std::filesystem::absolute(options.autoScreenshots);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+        {
+            std::cerr << "squishlane: cannot create " << sq::LogText::Clean(folder.string()) << ": "
+                      << ec.message() << "\n";
+            return 1;
+        }
+        options.autoScreenshots = folder.string();
+        // Pictures need no display: SDL's offscreen driver gives a GL context through EGL.
+        if (!sq::Window::DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
     if (!sq::Window::DisplayAvailable())
     {
         std::cerr << "squishlane: no display; running headless instead\n";
@@ -99,6 +149,10 @@ int RunWindow(const LaunchOptions& options)
         return 1;
     }
     sq::Application::SetUrlOpener([](const std::string& address) { SDL_OpenURL(address.c_str()); });
+    std::vector<std::filesystem::path> pendingPictures;
+    std::vector<SheetEntry> pictures;
+    sq::Application::SetScreenshotTaker([&pendingPictures](const std::filesystem::path& file)
+                                        { pendingPictures.push_back(file); });
     window.SetPauseHandler([&session](bool paused) { session.Pause(paused); });
     window.SetTargetFps(options.maxFps);
     Bot bot(options.bot);
@@ -109,7 +163,9 @@ int RunWindow(const LaunchOptions& options)
     long frames = 0;
     auto last = Clock::now();
     auto started = last;
-    while (!window.QuitRequested() && !QuitSignalled() && (options.frames <= 0 || frames < options.frames))
+    bool pictureFailed = false;
+    while (!window.QuitRequested() && !QuitSignalled() && !sq::Application::QuitRequested() &&
+           (options.frames <= 0 || frames < options.frames))
     {
         auto t0 = Clock::now();
         session.Input().BeginFrame();
@@ -119,9 +175,21 @@ int RunWindow(const LaunchOptions& options)
         sq::Application::SetScreenSize(size.width, size.height);
         float seconds = std::chrono::duration<float>(t0 - last).count();
         last = t0;
-        session.Frame(options.botGiven ? 1.0f / 60.0f : seconds);
+        session.Frame(options.botGiven || walk ? 1.0f / 60.0f : seconds);
         auto t1 = Clock::now();
         view.DrawToWindow(session.World(), size.width, size.height);
+        for (const std::filesystem::path& file : pendingPictures)
+        {
+            std::string problem;
+            if (SaveWindowPicture(file, size.width, size.height, problem))
+                pictures.push_back({file, file.stem().string()});
+            else
+            {
+                std::cerr << "squishlane: " << sq::LogText::Clean(problem) << "\n";
+                pictureFailed = true;
+            }
+        }
+        pendingPictures.clear();
         auto t2 = Clock::now();
         // Measured frames wait for the driver, so the drawing counts in present.
         if (options.stats) window.Finish();
@@ -140,6 +208,23 @@ int RunWindow(const LaunchOptions& options)
     }
     double wall = std::chrono::duration<double>(Clock::now() - started).count();
     session.Quit();
+    if (walk)
+    {
+        std::filesystem::path sheet = std::filesystem::path(options.autoScreenshots) / "sheet.png";
+        std::string problem;
+        bool written = WriteContactSheet(pictures, sheet, problem);
+        if (!problem.empty()) std::cerr << "squishlane: " << sq::LogText::Clean(problem) << "\n";
+        for (const SheetEntry& p : pictures)
+            std::cout << p.picture.string() << "\n";
+        if (written) std::cout << sheet.string() << "\n";
+        const int expected = options.lastLevel - options.firstLevel + 1;
+        if (!written || pictureFailed || static_cast<int>(pictures.size()) != expected)
+        {
+            std::cerr << "squishlane: the walk saved " << pictures.size() << " of " << expected
+                      << " pictures\n";
+            return 1;
+        }
+    }
     // The window closes as it goes out of scope, after the view: the view releases its GL objects
     // in the window's context.
     if (options.stats && frames > 0)

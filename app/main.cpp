@@ -1,9 +1,10 @@
 // squishlane: the game in a window, the same game headless, and its tools.
 //
-//   squishlane [play] [--data-dir DIR] [--level N] [--level-file FILE] [--size WxH] [--fullscreen]
+//   squishlane [play] [--data-dir DIR] [--level N] [--level-file FILE] [--size WxH] [--fullscreen] [--debug]
+//                     [--auto-screenshots DIR [--levels A-B]]
 //   squishlane run --headless [--data-dir DIR] [--level N] [--level-file FILE] [--seed S] [--bot NAME]
 //                  [--ads reward|fail|silent] [--runs K] [--frames N] [--script FILE] [--trace FILE] [--log]
-//                  [--strict]
+//                  [--strict] [--debug]
 //   squishlane playtest [--levels A-B] [--seeds N] [--bot strong|novice] [--json] [--report DIR]
 //   squishlane generate --difficulty D --seed S --out FILE
 //   squishlane shot [--data-dir DIR] [--level N] [--frame F | --screen NAME] [--bot NAME] [--size WxH]
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
     play->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     play->add_flag("--stats", o.stats, "print the frame-time split (game, render, present) at the end");
+    play->add_flag("--debug", o.debug, "show the developer overlay (F3 toggles it)");
+    std::string screenshotLevels;
+    play->add_option("--auto-screenshots", o.autoScreenshots,
+                     "start each level, save DIR/level_NNN.png half a second in, then DIR/sheet.png");
+    play->add_option("--levels", screenshotLevels, "with --auto-screenshots: levels A-B (default 1-10)");
 
     CLI::App* run = app.add_subcommand("run", "run the game headless");
     addWorldOptions(run);
@@ -121,6 +127,7 @@ int main(int argc, char** argv)
     run->add_flag("--log", o.log, "keep the debug log on");
     run->add_flag("--strict", o.strict, "stop on the first exception from game code");
     run->add_option("--size", size, "screen size WxH");
+    run->add_flag("--debug", o.debug, "run the developer overlay (its widgets are built, not drawn)");
 
     PlaytestOptions pt;
     std::string levelRange;
@@ -155,6 +162,7 @@ int main(int argc, char** argv)
     shot->add_option("--msaa", o.msaa, "samples per pixel for smooth edges; 0 for none")
         ->check(CLI::Range(0, 16));
     shot->add_option("--out", o.out, "PNG file to write")->required();
+    shot->add_flag("--debug", o.debug, "draw the developer overlay over the picture");
     shot->add_option("--screen", o.shotScreen,
                      "open this screen over the level as the game would and wait for its show animations "
                      "(Home, Result, RewardSkin, ChestRoom, Shop, Settings)")
@@ -207,6 +215,14 @@ int main(int argc, char** argv)
             throw CLI::ValidationError("sandbox", "give --element KIND or --screen NAME");
         if (level > 0 && !o.levelFile.empty())
             throw CLI::ValidationError("--level-file", "give either --level or --level-file");
+        if (!screenshotLevels.empty() && o.autoScreenshots.empty())
+            throw CLI::ValidationError("--levels", "only with --auto-screenshots");
+        o.firstLevel = 1;
+        o.lastLevel = 10;
+        if (!screenshotLevels.empty() && !ParseRange(screenshotLevels, o.firstLevel, o.lastLevel))
+            throw CLI::ValidationError("--levels", "expected A-B with 1 <= A <= B, for example 1-10");
+        if (!o.autoScreenshots.empty() && o.lastLevel - o.firstLevel >= 1000)
+            throw CLI::ValidationError("--levels", "at most 1000 levels in one walk");
     }
     catch (const CLI::CallForHelp& e)
     {

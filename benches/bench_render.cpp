@@ -296,9 +296,10 @@ static void BM_RenderLevelFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a screen adds to a frame: level 3 with the result screen open over it (its show animations
-// over), drawn with the UI (arg 1) and without it (arg 0), interleaved in one process. The CPU of
-// the whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
+// What a screen adds to a frame: level 3 with a screen open over it (first arg: 0 the home screen
+// as the run is set up, 1 the result screen, dimming the whole level), its show animations over,
+// drawn with the UI (second arg 1) and without it (0), interleaved in one process. The CPU of the
+// whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
 static void BM_RenderScreenOverLevel(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -335,18 +336,22 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
             state.SkipWithError("level 3 did not build");
             return;
         }
-        Gameplay::Instance->Play();
-        for (int i = 0; i < 180; ++i)
-            world.Frame(1.0f / 60.0f);
-        SceneMaster::Instance()->OpenScene(SceneID::Result);
+        const char* screen = state.range(0) == 0 ? "Home" : "Result";
+        if (state.range(0) != 0)
+        {
+            Gameplay::Instance->Play();
+            for (int i = 0; i < 180; ++i)
+                world.Frame(1.0f / 60.0f);
+            SceneMaster::Instance()->OpenScene(SceneID::Result);
+        }
         for (int i = 0; i < 120; ++i)
             world.Frame(1.0f / 60.0f);
-        if (!world.IsSceneLoaded("Result"))
+        if (!world.IsSceneLoaded(screen))
         {
-            state.SkipWithError("the result screen did not open");
+            state.SkipWithError("the screen did not open");
             return;
         }
-        view.Renderer().SetDrawUi(state.range(0) != 0);
+        view.Renderer().SetDrawUi(state.range(1) != 0);
         // The driver compiles a shader variant for each new combination of state on first use:
         // that is start-up, not the frame.
         for (int i = 0; i < 10; ++i)
@@ -369,10 +374,11 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RenderScreenOverLevel)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"screen", "ui"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -30,13 +30,17 @@ set_target_properties(sq_epoxy PROPERTIES
 
 file(GLOB_RECURSE SQ_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
 # No HTTP client on the phone build yet: the country lookup stays off (the test advert settings).
-list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/net/CurlHttpClient.cpp$")
+list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/net/(CurlHttpClient|CurlImports).cpp$")
+# The desktop opens SDL and SDL_mixer on first use through forwarders; the phone links them.
+list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/(window/SdlImports|audio/MixerImports).cpp$")
 file(GLOB_RECURSE SQ_GAME_SOURCES CONFIGURE_DEPENDS
   core/*.cpp level/*.cpp run/*.cpp player/*.cpp elements/*.cpp profile/*.cpp screens/*.cpp services/*.cpp)
 file(GLOB SQ_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
 
 add_library(squishlane SHARED ${SQ_PLATFORM_SOURCES} ${SQ_GAME_SOURCES} ${SQ_APP_SOURCES})
 target_include_directories(squishlane PRIVATE ${CMAKE_SOURCE_DIR} "${SQ_ANDROID_DEPS}/stb")
+include(cmake/Shaders.cmake)
+sq_embed_shaders(squishlane)
 # The assets are copied out of the APK by the activity, which says where through SQ_ASSETS_DIR.
 target_compile_definitions(squishlane PRIVATE SQ_ANDROID SQ_GLES SQ_VERSION="${PROJECT_VERSION}"
                                               $<$<NOT:$<CONFIG:Release,MinSizeRel>>:SQ_CHECKED>)

@@ -20,4 +20,7 @@ struct GameConstanst
     static constexpr int COIN_MUL_VALUE = 5;
     static constexpr float START_JUMP_VELOCITY = 10.5f;
     static constexpr float JUMP_GRAVITY = 16.0f;
+    // Defaults of two deployment settings ("storeHost", "privacyPolicy" launch options).
+    static constexpr std::string_view STORE_HOST = "play.google.com";
+    static constexpr std::string_view PRIVACY_POLICY_ADDRESS = "https://vastrel.games/squishlane/privacy";
 };

@@ -22,11 +22,12 @@ void ReleaseEffect(SceneObject* effect)
     if (CoolPool* pool = CoolPool::Instance()) effect->transform.SetParent(&pool->transform(), true);
     effect->SetActive(true);
     // The pool's object survives scene loads: an effect left under it would pile up run after run.
-    Ref<SceneObject> ref(effect);
+    // The call is bound to the effect, so it never runs once the effect is gone, and a plain
+    // pointer fits the callback's own storage: a hit allocates nothing for it.
     Tweens::DelayedCall(effect, EFFECT_SECONDS,
-                        [ref]
+                        [effect]
                         {
-                            if (ref) ref->world().Destroy(ref.Get());
+                            if (!effect->Destroyed()) effect->world().Destroy(effect);
                         });
 }
 

@@ -46,7 +46,7 @@ private:
 
 // What the two finishes share: a straight flight of `length` along the section's own forward
 // axis, over `flyCurve` scaled by `flyHeight`.
-class FinishFlight : public LevelPart
+class FinishFlight : public sq::ComponentKind<FinishFlight, LevelPart>
 {
 public:
     sq::Curve flyCurve;

@@ -30,7 +30,7 @@ struct AuthoredProblem
     std::string message;
 };
 
-class Element : public sq::Component
+class Element : public sq::ComponentKind<Element>
 {
 public:
     static constexpr int MAX_GROUP_DEPTH = 64;

@@ -11,7 +11,7 @@
 
 class EnvironmentPart;
 
-class LevelPart : public sq::Component
+class LevelPart : public sq::ComponentKind<LevelPart>
 {
 public:
     // Half the road's width, the same for every section.

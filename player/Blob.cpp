@@ -93,6 +93,7 @@ void Blob::SetUpSkin()
 {
     ShopManager* shop = ShopManager::Instance();
     std::string skin = shop ? shop->CurrentSkin() : std::string(ShopManager::DEFAULT_SKIN);
+    std::string worn = ShopManager::DEFAULT_SKIN;
     ::SkinModel* defaultModel = Object()->GetComponentInChildren<::SkinModel>();
     m_skinModel = defaultModel;
     if (skin != ShopManager::DEFAULT_SKIN && shop)
@@ -104,6 +105,7 @@ void Blob::SetUpSkin()
             SceneObject* model = tpl->Instantiate(world(), &transform());
             m_skinModel = model->GetComponentInChildren<::SkinModel>();
             if (!m_skinModel) Log::Error("Blob: skin \"" + skin + "\" has no SkinModel");
+            worn = skin;
         }
         else
         {
@@ -112,6 +114,8 @@ void Blob::SetUpSkin()
         }
     }
 
+    // The run says which skin it wears, so a shop visit can be followed into the next run.
+    if (Trace::Get().Active()) Trace::Get().Emit("skin", OrderedJson{{"id", worn}});
     bubbleModel = m_skinModel ? m_skinModel->bubble : Ref<SceneObject>();
     m_animator = Object()->GetComponentInChildren<sq::Animator>();
 }

@@ -49,6 +49,8 @@ public:
     void SaveData();
     // A change has not reached the store yet.
     bool Unsaved() const { return writer.Pending(); }
+    // Reads the stored record again as at start-up (after progress was reset in the game).
+    void Reload() { Load(); }
     const UserData& Data() const { return data; }
     bool NeedSave() const { return needSave; }
 

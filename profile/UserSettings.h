@@ -1,6 +1,8 @@
 #pragma once
 // Four player preferences, each its own key of the settings store, read and written on every
-// access. The switches are stored as 1 or 0; a stored value above 0 reads as on.
+// access. The switches are stored as 1 or 0; a stored value above 0 reads as on. A value the store
+// refuses is kept in memory instead, so the switch still works until the game quits, and the first
+// such refusal is one warning.
 
 #include "core/Singleton.h"
 

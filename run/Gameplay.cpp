@@ -204,6 +204,7 @@ void Gameplay::Init()
     }
     m_levelReady = true;
     Log::Info("Playing " + RunReport::Current().levelSource);
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(EnvironmentThemeName(level->theme));
     if (character) character->Init();
     LevelPart* first = level->CurrentPart();
     if (character && first && first->Length() > 0.0f)

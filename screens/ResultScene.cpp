@@ -178,7 +178,7 @@ Routine ResultScene::IECollect()
     Close();
 }
 
-void ResultScene::OnXGemClicked()
+void ResultScene::OfferRewarded(void (ResultScene::*onReward)())
 {
     if (m_leaving) return;
     Ads* ads = Ads::Instance();
@@ -186,11 +186,16 @@ void ResultScene::OnXGemClicked()
     Ref<ResultScene> self(this);
     // An advert that fails or never answers changes nothing: the callback only runs on a reward.
     ads->ShowRewardedAd(
-        [self](bool rewarded)
+        [self, onReward](bool rewarded)
         {
-            if (rewarded && self && !self->m_leaving) self->OnXGemRewarded();
+            if (rewarded && self && !self->m_leaving) (self.Get()->*onReward)();
         },
         "");
+}
+
+void ResultScene::OnXGemClicked()
+{
+    OfferRewarded(&ResultScene::OnXGemRewarded);
 }
 
 void ResultScene::OnXGemRewarded()
@@ -237,16 +242,7 @@ void ResultScene::OnReplayClicked()
 
 void ResultScene::OnSkipLevelClicked()
 {
-    if (m_leaving) return;
-    Ads* ads = Ads::Instance();
-    if (!ads) return;
-    Ref<ResultScene> self(this);
-    ads->ShowRewardedAd(
-        [self](bool rewarded)
-        {
-            if (rewarded && self && !self->m_leaving) self->OnSkipRewarded();
-        },
-        "");
+    OfferRewarded(&ResultScene::OnSkipRewarded);
 }
 
 void ResultScene::OnSkipRewarded()

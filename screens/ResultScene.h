@@ -60,6 +60,8 @@ public:
 private:
     void OnCoinChange(GameEvent, sq::Component*, const std::any&);
     sq::Routine IECollect();
+    // Asks for a rewarded advert; `onReward` runs only when it pays and the screen is still up.
+    void OfferRewarded(void (ResultScene::*onReward)());
     void OnXGemRewarded();
     void OnSkipRewarded();
     // Every way out at once, so no second payment can start.

@@ -4,6 +4,7 @@
 #include "platform/template/ComponentRegistry.h"
 #include "platform/template/Template.h"
 #include "screens/IRunHost.h"
+#include "services/SoundManager.h"
 
 #include <string>
 
@@ -91,7 +92,13 @@ void SceneMaster::CloseScene(SceneID scene)
 
 void SceneMaster::ReloadScene(SceneID scene)
 {
-    if (const char* name = NameOf(scene)) world().LoadScene(name, LoadSceneMode::Single);
+    const char* name = NameOf(scene);
+    if (!name) return;
+    // The run's track fades on the way to the next run, which fades its own theme in (the same
+    // theme just comes back up).
+    if (scene == SceneID::Gameplay)
+        if (SoundManager* sound = SoundManager::Instance()) sound->FadeOutMusic();
+    world().LoadScene(name, LoadSceneMode::Single);
 }
 
 void SceneMaster::ShowLoading(float seconds, bool useShield)

@@ -7,6 +7,9 @@
 #include "platform/template/ComponentRegistry.h"
 #include "profile/UserSettings.h"
 
+#include <cmath>
+#include <filesystem>
+
 using namespace sq;
 
 SQ_REGISTER_COMPONENT(SoundManager)
@@ -14,11 +17,161 @@ SQ_REGISTER_COMPONENT(SoundManager)
 void SoundManager::Fields(FieldVisitor& v)
 {
     v.Field("resourceFolder", resourceFolder);
+    v.Field("musicFolder", musicFolder);
+    v.Field("musicVolume", musicVolume);
+    v.Field("musicFadeInSeconds", musicFadeInSeconds);
+    v.Field("musicFadeOutSeconds", musicFadeOutSeconds);
+    v.Field("musicPauseFadeSeconds", musicPauseFadeSeconds);
 }
 
 void SoundManager::Awake()
 {
     if (!sfxAS) sfxAS = Application::Audio();
+}
+
+AudioDevice* SoundManager::Device()
+{
+    if (!sfxAS) sfxAS = Application::Audio();
+    return sfxAS;
+}
+
+bool SoundManager::MusicOn()
+{
+    UserSettings* settings = UserSettings::Instance();
+    return !settings || settings->MusicOn();
+}
+
+void SoundManager::PlayMusic(std::string_view key)
+{
+    m_wanted = std::string(key);
+    if (!MusicOn() || m_wanted.empty()) return;
+    if (m_playing == m_wanted)
+    {
+        if (m_paused) return; // comes back with the application
+        FadeTo(1.0f, musicFadeInSeconds, AfterFade::Nothing);
+        return;
+    }
+    if (!m_playing.empty())
+    {
+        FadeTo(0.0f, musicFadeOutSeconds, AfterFade::StartWanted);
+        return;
+    }
+    StartWanted();
+}
+
+void SoundManager::FadeOutMusic()
+{
+    m_wanted.clear();
+    if (m_playing.empty()) return;
+    if (m_paused)
+    {
+        // Nobody hears a paused track fade.
+        if (AudioDevice* device = Device()) device->StopMusic();
+        m_playing.clear();
+        m_paused = false;
+        m_level = m_target = 0.0f;
+        m_after = AfterFade::Nothing;
+        return;
+    }
+    FadeTo(0.0f, musicFadeOutSeconds, AfterFade::Stop);
+}
+
+void SoundManager::SetMusicOn(bool on)
+{
+    if (UserSettings* settings = UserSettings::Instance()) settings->SetMusicOn(on);
+    if (!on)
+    {
+        if (!m_playing.empty())
+            if (AudioDevice* device = Device()) device->StopMusic();
+        m_playing.clear();
+        m_paused = false;
+        m_level = m_target = 0.0f;
+        m_after = AfterFade::Nothing;
+        return;
+    }
+    if (m_playing.empty() && !m_wanted.empty()) StartWanted();
+}
+
+void SoundManager::StartWanted()
+{
+    AudioDevice* device = Device();
+    if (!device || m_wanted.empty()) return;
+    auto it = tracks.find(m_wanted);
+    if (it == tracks.end())
+    {
+        std::string path = musicFolder + "/" + m_wanted;
+        std::filesystem::path file = world().resources().Resolve(path, ".wav");
+        std::shared_ptr<AudioClip> track = file.empty() ? nullptr : device->LoadMusic(file.string());
+        if (!track)
+        {
+            if (m_missingTracks.insert(m_wanted).second) Log::Error(path + " not exist");
+            return;
+        }
+        it = tracks.emplace(m_wanted, std::move(track)).first;
+    }
+    device->PlayMusic(it->second, 0.0f);
+    m_playing = m_wanted;
+    m_paused = false;
+    m_level = 0.0f;
+    FadeTo(1.0f, musicFadeInSeconds, AfterFade::Nothing);
+}
+
+void SoundManager::FadeTo(float level, float seconds, AfterFade then)
+{
+    m_target = level;
+    m_after = then;
+    m_ratePerSecond = seconds > 0.0f ? 1.0f / seconds : 0.0f;
+    if (seconds <= 0.0f) m_level = level;
+}
+
+void SoundManager::Update()
+{
+    if (m_playing.empty() || m_paused) return;
+    AudioDevice* device = Device();
+    if (!device) return;
+    float step = m_ratePerSecond * world().time.unscaledDeltaTime;
+    if (m_ratePerSecond <= 0.0f || std::abs(m_target - m_level) <= step)
+        m_level = m_target;
+    else
+        m_level += m_target > m_level ? step : -step;
+    device->SetMusicVolume(m_level * musicVolume);
+    if (m_level != m_target) return;
+
+    AfterFade after = m_after;
+    m_after = AfterFade::Nothing;
+    switch (after)
+    {
+    case AfterFade::Nothing:
+        break;
+    case AfterFade::Pause:
+        device->PauseMusic();
+        m_paused = true;
+        break;
+    case AfterFade::Stop:
+    case AfterFade::StartWanted:
+        device->StopMusic();
+        m_playing.clear();
+        if (after == AfterFade::StartWanted && MusicOn()) StartWanted();
+        break;
+    }
+}
+
+void SoundManager::OnApplicationPause(bool paused)
+{
+    if (m_playing.empty()) return;
+    if (paused)
+    {
+        if (!m_paused) FadeTo(0.0f, musicPauseFadeSeconds, AfterFade::Pause);
+        return;
+    }
+    if (m_paused)
+    {
+        if (AudioDevice* device = Device()) device->ResumeMusic();
+        m_paused = false;
+    }
+    // A fade towards a stop or a new track goes on; otherwise back up.
+    if (m_after == AfterFade::Nothing || m_after == AfterFade::Pause)
+        FadeTo(1.0f, musicFadeInSeconds, AfterFade::Nothing);
 }
 
 bool SoundManager::SoundOn()

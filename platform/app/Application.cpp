@@ -64,6 +64,20 @@ bool Application::IsOpenableUrl(std::string_view address)
     return false;
 }
 
+void Application::CaptureScreenshot(const std::string& path)
+{
+    std::filesystem::path file(path);
+    if (file.is_relative()) file = DataDir() / file;
+    if (const ScreenshotTaker& taker = Read().screenshotTaker)
+    {
+        taker(file);
+        return;
+    }
+    if (!Read().warnedNoScreenshots)
+        Log::Warning("Screenshot " + file.string() + " not taken: nothing is drawn in this run");
+    Write().warnedNoScreenshots = true;
+}
+
 void Application::OpenURL(const std::string& address)
 {
     if (!IsOpenableUrl(address))

@@ -70,6 +70,14 @@ public:
     {
         if (const Notifier& n = Read().notifier) n(text);
     }
+    // Saves what the window shows, once the current frame is drawn, as a PNG at `path` (relative
+    // paths lie in the data directory). Without a renderer (headless) it is one warning.
+    static void CaptureScreenshot(const std::string& path);
+    using ScreenshotTaker = std::function<void(const std::filesystem::path&)>;
+    static void SetScreenshotTaker(ScreenshotTaker taker) { Write().screenshotTaker = std::move(taker); }
+    // The game asks to close (a tool routine that is done); the runner's loop ends.
+    static void RequestQuit() { Write().quitRequested = true; }
+    static bool QuitRequested() { return Read().quitRequested; }
     static bool IsQuitting() { return Read().quitting; }
     static void SetQuitting(bool q) { Write().quitting = q; }
     static bool IsHeadless() { return Read().headless; }
@@ -103,6 +111,9 @@ public:
         std::filesystem::path dataDir;
         UrlOpener urlOpener;
         Notifier notifier;
+        ScreenshotTaker screenshotTaker;
+        bool warnedNoScreenshots = false;
+        bool quitRequested = false;
         bool quitting = false;
         bool headless = true;
         bool fallBackToFirstLevel = false;

@@ -23,5 +23,7 @@ struct AudioClip
     std::shared_ptr<void> backendHandle;
     // The device that loaded the clip; a backend only plays its own handles.
     const AudioDevice* owner = nullptr;
+    // Loaded as a music track (LoadMusic): its handle is not an effect's.
+    bool music = false;
 };
 } // namespace sq

@@ -16,6 +16,13 @@ void AudioDevice::TracePlay(const AudioClip& clip, float volume)
     trace.Emit("sfx", OrderedJson{{"key", clip.name}, {"vol", vol}});
 }
 
+void AudioDevice::TraceMusic(const char* op, const std::string& key)
+{
+    Trace& trace = Trace::Get();
+    if (!trace.Active()) return;
+    trace.Emit("music", OrderedJson{{"op", op}, {"key", key}});
+}
+
 float AudioDevice::ClampVolume(float volume)
 {
     if (!(volume > 0.0f)) return 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 // Headless audio: decodes WAV files so that clips have their real length, and instead of sounding
-// writes every play to the trace (`sfx` with `key` and `vol`) and to an in-memory log for tests.
+// writes every play to the trace (`sfx` with `key` and `vol`) and to an in-memory log for tests,
+// and keeps the music's state (track, volume, paused) as a device would, tracing its changes.
 
 #include "platform/audio/AudioDevice.h"
 
@@ -26,6 +27,23 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& filePath) override;
     void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume) override;
 
+    std::shared_ptr<AudioClip> LoadMusic(const std::string& filePath) override;
+    void PlayMusic(const std::shared_ptr<AudioClip>& music, float volume) override;
+    void SetMusicVolume(float volume) override { m_music.volume = ClampVolume(volume); }
+    void PauseMusic() override;
+    void ResumeMusic() override;
+    void StopMusic() override;
+
+    struct MusicState
+    {
+        std::shared_ptr<AudioClip> track; // null when none is playing
+        float volume = 1.0f;
+        bool paused = false;
+    };
+    const MusicState& Music() const { return m_music; }
+    // Heard right now: a track, not paused, above silence.
+    bool MusicAudible() const { return m_music.track && !m_music.paused && m_music.volume > 0.0f; }
+
     // The kept plays, oldest first.
     std::vector<Play> Plays() const;
     // Every play since construction or the last ClearPlays, including those no longer kept.
@@ -35,5 +53,6 @@ public:
 private:
     std::vector<Play> m_plays; // a ring of fixed size
     size_t m_playCount = 0;
+    MusicState m_music;
 };
 } // namespace sq

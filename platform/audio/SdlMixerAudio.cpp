@@ -92,6 +92,8 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Open()
 
 SdlMixerAudio::~SdlMixerAudio()
 {
+    Mix_HaltMusic();
+    m_music.reset();
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -131,9 +133,9 @@ std::shared_ptr<AudioClip> SdlMixerAudio::LoadClip(const std::string& filePath)
 void SdlMixerAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume)
 {
     if (!clip) return;
-    if (clip->owner != this || !clip->backendHandle)
+    if (clip->owner != this || !clip->backendHandle || clip->music)
     {
-        Log::Warning(fmt::format("Audio clip '{}' was not loaded by this device", clip->name));
+        Log::Warning(fmt::format("Audio clip '{}' was not loaded by this device as an effect", clip->name));
         return;
     }
     TracePlay(*clip, volume);
@@ -146,6 +148,81 @@ void SdlMixerAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float vo
     auto* chunk = static_cast<Mix_Chunk*>(clip->backendHandle.get());
     if (Mix_PlayChannel(channel, chunk, 0) < 0)
         Log::Warning(fmt::format("Audio clip '{}' could not be played: {}", clip->name, Mix_GetError()));
+}
+
+std::shared_ptr<AudioClip> SdlMixerAudio::LoadMusic(const std::string& filePath)
+{
+    Mix_Music* music = Mix_LoadMUS(filePath.c_str());
+    if (!music)
+    {
+        Log::Warning(fmt::format("Music '{}' could not be loaded: {}", filePath, Mix_GetError()));
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::filesystem::path(filePath).stem().string();
+    double seconds = Mix_MusicDuration(music);
+    clip->durationSeconds = seconds > 0.0 ? static_cast<float>(seconds) : 0.0f;
+    // Mix_FreeMusic halts the track first if it is the one playing.
+    clip->backendHandle =
+        std::shared_ptr<void>(music, [](void* m) { Mix_FreeMusic(static_cast<Mix_Music*>(m)); });
+    clip->owner = this;
+    clip->music = true;
+    return clip;
+}
+
+void SdlMixerAudio::PlayMusic(const std::shared_ptr<AudioClip>& music, float volume)
+{
+    if (!music) return;
+    if (music->owner != this || !music->backendHandle || !music->music)
+    {
+        Log::Warning(fmt::format("Music '{}' was not loaded by this device as music", music->name));
+        return;
+    }
+    TraceMusic("play", music->name);
+    Mix_VolumeMusic(static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+    if (Mix_PlayMusic(static_cast<Mix_Music*>(music->backendHandle.get()), -1) < 0)
+    {
+        Log::Warning(fmt::format("Music '{}' could not be played: {}", music->name, Mix_GetError()));
+        return;
+    }
+    m_music = music;
+}
+
+void SdlMixerAudio::SetMusicVolume(float volume)
+{
+    Mix_VolumeMusic(static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+}
+
+void SdlMixerAudio::PauseMusic()
+{
+    if (!m_music || Mix_PausedMusic()) return;
+    TraceMusic("pause", m_music->name);
+    Mix_PauseMusic();
+}
+
+void SdlMixerAudio::ResumeMusic()
+{
+    if (!m_music || !Mix_PausedMusic()) return;
+    TraceMusic("resume", m_music->name);
+    Mix_ResumeMusic();
+}
+
+void SdlMixerAudio::StopMusic()
+{
+    if (!m_music) return;
+    TraceMusic("stop", m_music->name);
+    Mix_HaltMusic();
+    m_music.reset();
+}
+
+bool SdlMixerAudio::MusicPlaying() const
+{
+    return m_music && Mix_PlayingMusic();
+}
+
+bool SdlMixerAudio::MusicPaused() const
+{
+    return m_music && Mix_PausedMusic();
 }
 
 int SdlMixerAudio::PlayingCount() const

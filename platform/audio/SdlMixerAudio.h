@@ -26,6 +26,17 @@ public:
     // With every channel busy the oldest play is cut short for the new one.
     void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume) override;
 
+    // Streamed by the mixer's music player, apart from the effects' channels.
+    std::shared_ptr<AudioClip> LoadMusic(const std::string& filePath) override;
+    void PlayMusic(const std::shared_ptr<AudioClip>& music, float volume) override;
+    void SetMusicVolume(float volume) override;
+    void PauseMusic() override;
+    void ResumeMusic() override;
+    void StopMusic() override;
+    // A track is playing (paused or not).
+    bool MusicPlaying() const;
+    bool MusicPaused() const;
+
     // Plays sounding right now.
     int PlayingCount() const;
     // The SDL audio driver in use ("alsa", "pulseaudio", "dummy", ...).
@@ -35,5 +46,7 @@ private:
     explicit SdlMixerAudio(bool forcedDummy) : m_forcedDummy(forcedDummy) {}
 
     bool m_forcedDummy;
+    // The mixer reads the track while it plays: kept until another one starts or it stops.
+    std::shared_ptr<AudioClip> m_music;
 };
 } // namespace sq

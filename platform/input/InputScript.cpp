@@ -70,9 +70,9 @@ std::string ParsePointer(const Json& entry, const Json& value, ScriptAction& out
 
 std::string ParseKey(const Json& entry, const Json& value, ScriptAction& out)
 {
-    static constexpr Key KEYS[] = {Key::Left, Key::Right, Key::Space};
+    static constexpr Key KEYS[] = {Key::Left, Key::Right, Key::Space, Key::F3};
     static constexpr ScriptAction::Kind STATES[] = {ScriptAction::Kind::KeyDown, ScriptAction::Kind::KeyUp};
-    auto key = StrictJson::Choice(value, {"left", "right", "space"});
+    auto key = StrictJson::Choice(value, {"left", "right", "space", "f3"});
     if (!key) return FieldProblem("key", key);
     out.key = KEYS[key.value];
     const Json* state = StrictJson::Member(entry, "state");

@@ -8,6 +8,7 @@ void InputState::BeginFrame()
 {
     m_pointerPressed = false;
     m_pointerReleased = false;
+    m_wheel = {0.0f, 0.0f};
     for (KeyState& k : m_keys)
     {
         k.pressed = false;

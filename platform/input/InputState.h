@@ -1,7 +1,7 @@
 #pragma once
 // The input the game reads each frame: the primary pointer (left mouse button or first finger), its
-// position, and the Left, Right and Space keys. Positions follow the engine convention: pixels and
-// normalised 0..1 with the origin at the bottom-left of the screen and y up.
+// position, the mouse wheel, and the Left, Right, Space and F3 (debug overlay) keys. Positions follow the
+// engine convention: pixels and normalised 0..1 with the origin at the bottom-left of the screen and y up.
 //
 // Frame edges: the loop calls BeginFrame() at the start of each frame, which clears the
 // pressed/released flags; the sources (window events, a replayed script) then call the On* event
@@ -19,8 +19,9 @@ enum class Key
     Left,
     Right,
     Space,
+    F3,
 };
-constexpr int KEY_COUNT = 3;
+constexpr int KEY_COUNT = 4;
 
 class InputState
 {
@@ -37,6 +38,8 @@ public:
     Vector2 PointerPixels() const { return m_pointerPixels; }  // last known position, even when not held
     Vector2 PointerNormalized() const;
     int TouchCount() const { return m_pointerHeld ? 1 : 0; }
+    // Wheel steps this frame: positive away from the user (up) or to the right.
+    Vector2 WheelSteps() const { return m_wheel; }
 
     bool KeyHeld(Key key) const { return m_keys[Index(key)].held; }
     bool KeyPressed(Key key) const { return m_keys[Index(key)].pressed; }
@@ -55,6 +58,7 @@ public:
     void OnPointerMove(Vector2 pixels);
     void OnPointerUp(Vector2 pixels);
     void OnPointerUp() { OnPointerUp(m_pointerPixels); }
+    void OnWheel(Vector2 steps) { m_wheel = m_wheel + steps; }
     void OnKeyDown(Key key);
     void OnKeyUp(Key key);
     // Focus went elsewhere: the matching up events may never arrive, so release everything now.
@@ -73,6 +77,7 @@ private:
     bool m_pointerPressed = false;
     bool m_pointerReleased = false;
     Vector2 m_pointerPixels{0.0f, 0.0f};
+    Vector2 m_wheel{0.0f, 0.0f};
     std::array<KeyState, KEY_COUNT> m_keys{};
     int m_screenWidth = DEFAULT_SCREEN_WIDTH;
     int m_screenHeight = DEFAULT_SCREEN_HEIGHT;

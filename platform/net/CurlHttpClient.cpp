@@ -1,5 +1,7 @@
 #include "platform/net/CurlHttpClient.h"
 
+#include "platform/core/LazyLibrary.h"
+
 #include <algorithm>
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -102,8 +104,19 @@ struct CurlHttpClient::Transfer
     }
 };
 
-CurlHttpClient::CurlHttpClient()
+CurlHttpClient::CurlHttpClient() = default;
+
+void CurlHttpClient::StartOnce()
 {
+    // At the first request, not before: most runs never make one, and loading libcurl (with the
+    // thirty libraries it brings) would cost each of them most of its start-up.
+    if (m_started) return;
+    m_started = true;
+    if (!CurlLibrary().Open())
+    {
+        m_startError = "HTTP client could not start: " + CurlLibrary().Error();
+        return;
+    }
     InitCurlOnce();
     m_multi = curl_multi_init();
     if (m_multi) m_worker = std::thread([this] { WorkerLoop(); });
@@ -128,6 +141,7 @@ void CurlHttpClient::Wake()
 HttpClient::RequestId CurlHttpClient::Get(const std::string& url, const HttpOptions& options,
                                           Callback callback)
 {
+    StartOnce();
     RequestId id = m_nextId++;
     m_callbacks.emplace(id, std::move(callback));
     auto transfer = std::make_unique<Transfer>();
@@ -142,7 +156,7 @@ HttpClient::RequestId CurlHttpClient::Get(const std::string& url, const HttpOpti
         {
             HttpResponse failed;
             failed.failure = HttpFailure::Connection;
-            failed.error = "HTTP client could not start";
+            failed.error = m_startError.empty() ? "HTTP client could not start" : m_startError;
             m_finished.push_back({id, std::move(failed)});
         }
     }

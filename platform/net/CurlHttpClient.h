@@ -36,6 +36,7 @@ private:
 
     void WorkerLoop();
     void Wake();
+    void StartOnce();
 
     // Main thread only.
     RequestId m_nextId = 1;
@@ -49,6 +50,8 @@ private:
     std::vector<Finished> m_finished;
 
     void* m_multi = nullptr; // CURLM*, used by the worker; curl_multi_wakeup is safe from any thread
+    bool m_started = false;  // the library, the multi handle and the worker come with the first request
+    std::string m_startError;
     std::thread m_worker;
 };
 } // namespace sq

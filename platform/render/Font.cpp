@@ -38,10 +38,19 @@ std::unique_ptr<Font> Font::FromTrueType(std::string bytes, std::string& error)
     }
     font->m_atlasWidth = font->m_atlasHeight = ATLAS_SIDE;
     font->m_atlas.assign(static_cast<size_t>(ATLAS_SIDE) * ATLAS_SIDE, 0);
-    std::vector<stbtt_bakedchar> baked(COUNT);
-    int rows = stbtt_BakeFontBitmap(data, 0, static_cast<float>(BAKE_PIXELS), font->m_atlas.data(),
-                                    ATLAS_SIDE, ATLAS_SIDE, FIRST, COUNT, baked.data());
-    if (rows == 0)
+    std::vector<stbtt_packedchar> baked(COUNT);
+    // Empty texels round every glyph, so an outline drawn by widening the coverage never reaches the
+    // glyph next to it.
+    stbtt_pack_context pack;
+    bool packed =
+        stbtt_PackBegin(&pack, font->m_atlas.data(), ATLAS_SIDE, ATLAS_SIDE, 0, GLYPH_PADDING, nullptr) != 0;
+    if (packed)
+    {
+        packed = stbtt_PackFontRange(&pack, data, 0, static_cast<float>(BAKE_PIXELS), FIRST, COUNT,
+                                     baked.data()) != 0;
+        stbtt_PackEnd(&pack);
+    }
+    if (!packed)
     {
         error = "the font's glyphs do not bake";
         return nullptr;
@@ -56,11 +65,11 @@ std::unique_ptr<Font> Font::FromTrueType(std::string bytes, std::string& error)
     font->m_glyphs.resize(COUNT);
     for (int k = 0; k < COUNT; ++k)
     {
-        const stbtt_bakedchar& b = baked[k];
+        const stbtt_packedchar& b = baked[k];
         Glyph& g = font->m_glyphs[k];
         g.x0 = b.xoff * inv;
-        g.x1 = (b.xoff + (b.x1 - b.x0)) * inv;
-        g.y0 = -(b.yoff + (b.y1 - b.y0)) * inv;
+        g.x1 = b.xoff2 * inv;
+        g.y0 = -b.yoff2 * inv;
         g.y1 = -b.yoff * inv;
         g.u0 = static_cast<float>(b.x0) / ATLAS_SIDE;
         g.u1 = static_cast<float>(b.x1) / ATLAS_SIDE;

@@ -26,6 +26,8 @@ public:
     static constexpr int BAKE_PIXELS = 64;
     static constexpr int ATLAS_SIDE = 1024;
     static constexpr const char* DEFAULT_PATH = "Fonts/DejaVuSans-Bold";
+    // Empty atlas texels round each glyph: how far an outline may widen a glyph's coverage.
+    static constexpr int GLYPH_PADDING = 8;
 
     // A TrueType font from its file bytes; null with `error` set when it is not one.
     static std::unique_ptr<Font> FromTrueType(std::string bytes, std::string& error);
@@ -37,6 +39,8 @@ public:
     bool IsBuiltin() const { return m_builtin; }
     int AtlasWidth() const { return m_atlasWidth; }
     int AtlasHeight() const { return m_atlasHeight; }
+    // Atlas texels per unit of text size (0 for the built-in font, which has no coverage to widen).
+    float AtlasTexelsPerSize() const { return m_builtin ? 0.0f : static_cast<float>(BAKE_PIXELS); }
     const std::vector<uint8_t>& Atlas() const { return m_atlas; }
 
     // Distance from the baseline up to the top of capitals and down to the lowest descender,

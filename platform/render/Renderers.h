@@ -101,7 +101,7 @@ public:
     static constexpr const char* TYPE = "Animator";
     std::string state = "idle";
     float speed = 1.0f;
-    float stateTime = 0.0f; // seconds in the current state, advanced by the renderer's clock
+    float stateTime = 0.0f; // seconds in the current state, advanced by game time
     void Fields(FieldVisitor& v) override;
     // Switches to the named state (trace "anim").
     void SetTrigger(const std::string& trigger);

@@ -7,9 +7,12 @@
 //   co_await request;              a PendingRequest completed by someone else (e.g. a network reply)
 // A routine dies with its owner's object (deactivation or destruction) or when stopped.
 
+#include "platform/core/Recycled.h"
+
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace sq
@@ -56,10 +59,17 @@ public:
     struct promise_type
     {
         WaitKind wait = WaitKind::None;
-        double until = 0.0; // game or real time at which the wait ends
-        PendingRequest request;
+        double until = 0.0;                    // game or real time at which the wait ends
+        std::optional<PendingRequest> request; // only while waiting for one
         bool finished = false;
         std::exception_ptr error; // what the routine threw, if it did
+
+        // Frames come and go with every timed call (a hit's delayed despawn): reuse them.
+        static void* operator new(std::size_t size) { return recycled::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept
+        {
+            recycled::Release(frame, size);
+        }
 
         Routine get_return_object()
         {

@@ -120,7 +120,7 @@ bool RoutineScheduler::Ready(const Entry& e) const
     case WaitKind::RealTime:
         return time.unscaledTime >= p.until;
     case WaitKind::Request:
-        return p.request.Done();
+        return p.request && p.request->Done();
     }
     return false;
 }

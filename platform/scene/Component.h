@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace sq
 {
@@ -25,9 +27,28 @@ class World;
 class Routine;
 class RoutineHandle;
 
+// A component class's place among the component classes, so that lookups by type are a walk up a
+// short chain of pointers instead of a dynamic_cast. Every concrete class gets one through
+// ComponentT, every abstract base that lookups name through ComponentKind.
+struct ComponentType
+{
+    const ComponentType* base; // null for Component itself
+    const std::type_info* info;
+    bool IsA(const ComponentType& type) const
+    {
+        for (const ComponentType* t = this; t; t = t->base)
+            if (t == &type) return true;
+        return false;
+    }
+};
+template <class T> constexpr const ComponentType* BaseComponentType();
+template <class T> inline constexpr ComponentType COMPONENT_TYPE{BaseComponentType<T>(), &typeid(T)};
+
 class Component
 {
 public:
+    using TypeSelf = Component;
+
     Component() = default;
     Component(const Component& o) : m_enabled(o.m_enabled), m_calls(o.m_calls) {}
     Component& operator=(const Component&) = delete;
@@ -35,6 +56,8 @@ public:
 
     // Name used by templates ("type") and logs.
     virtual const char* TypeName() const = 0;
+    // The most derived class's type (ComponentT fills it in).
+    virtual const ComponentType& Type() const = 0;
     // Copy for instantiation; references are remapped afterwards through Fields().
     virtual std::unique_ptr<Component> Clone() const = 0;
     // Lists the template-settable values and references.
@@ -97,8 +120,10 @@ protected:
 private:
     friend class SceneObject;
     friend class World;
+    template <class T> friend T* ComponentAs(Component* c);
 
     SceneObject* m_object = nullptr;
+    const ComponentType* m_type = nullptr; // Type(), kept when attached: lookups skip the virtual call
     Lifetime m_life;
     bool m_enabled = true;
     bool m_awoken = false;
@@ -111,16 +136,67 @@ private:
     uint16_t m_faultsLogged = 0;  // one bit per EngineCall that threw and was logged
 };
 
-// CRTP helper: fills in TypeName and Clone. Declare components as
+// An abstract component class that others derive from and lookups name (GetComponent<Element>):
+//   class Element : public ComponentKind<Element> { ... };
+template <class Self, class Base = Component> class ComponentKind : public Base
+{
+    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
+                  "a component base between Component and this class skips ComponentKind: declare it as "
+                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+
+public:
+    using Base::Base;
+    using TypeSelf = Self;
+    using TypeBase = Base;
+};
+
+// CRTP helper: fills in TypeName, Type and Clone. Declare components as
 //   class Foo : public ComponentT<Foo> { public: static constexpr const char* TYPE = "Foo"; ... };
 template <class Derived, class Base = Component> class ComponentT : public Base
 {
+    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
+                  "a component base between Component and this class skips ComponentKind: declare it as "
+                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+
 public:
     using Base::Base;
+    using TypeSelf = Derived;
+    using TypeBase = Base;
     const char* TypeName() const override { return Derived::TYPE; }
+    const ComponentType& Type() const override { return COMPONENT_TYPE<Derived>; }
     std::unique_ptr<Component> Clone() const override
     {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
 };
+
+template <class T> constexpr const ComponentType* BaseComponentType()
+{
+    if constexpr (std::is_same_v<T, Component>)
+        return nullptr;
+    else
+        return &COMPONENT_TYPE<typename T::TypeBase>;
+}
+
+template <class T> T* ComponentAs(Component* c)
+{
+    if constexpr (std::is_same_v<T, Component>)
+        return c;
+    else if constexpr (std::is_base_of_v<Component, T>)
+    {
+        static_assert(
+            std::is_same_v<typename T::TypeSelf, T>,
+            "declare the class with ComponentT (concrete) or ComponentKind (abstract) to look it up");
+        if (!c) return nullptr;
+        const ComponentType& type = c->m_type ? *c->m_type : c->Type();
+        return type.IsA(COMPONENT_TYPE<T>) ? static_cast<T*>(c) : nullptr;
+    }
+    else
+        // An interface beside the component classes (IStrengthBlock): it has no type of its own.
+        return dynamic_cast<T*>(c);
+}
+template <class T> const T* ComponentAs(const Component* c)
+{
+    return ComponentAs<T>(const_cast<Component*>(c));
+}
 } // namespace sq

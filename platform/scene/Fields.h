@@ -13,6 +13,8 @@ namespace sq
 {
 class SceneObject;
 class Component;
+// The component as a T, or null: defined with the component types in Component.h.
+template <class T> T* ComponentAs(Component* c);
 
 // Type-erased access to a Ref<T> of some component type T.
 struct ComponentRefSlot
@@ -43,7 +45,7 @@ template <class T> ComponentRefSlot MakeComponentRefSlot(Ref<T>& ref)
                     static_cast<Ref<T>*>(r)->Reset();
                     return true;
                 }
-                T* t = dynamic_cast<T*>(c);
+                T* t = ComponentAs<T>(c);
                 if (!t) return false;
                 static_cast<Ref<T>*>(r)->Reset(t);
                 return true;

@@ -3,6 +3,7 @@
 // everything else holds a Ref, which reads as null once the target has been destroyed.
 
 #include "platform/core/Assert.h"
+#include "platform/core/Recycled.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -13,6 +14,9 @@ struct LifeBlock
 {
     uint32_t refs = 0;
     bool alive = true;
+    // Every object a hit spawns and every target first named by a handle makes one.
+    static void* operator new(std::size_t size) { return recycled::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { recycled::Release(block, size); }
 };
 
 // Embedded in every scene object and component; hands out the shared life block.

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneObject.h"
 
+#include "platform/core/Assert.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
 
@@ -20,6 +21,9 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c)
 {
     Component* raw = c.get();
     raw->m_object = this;
+    raw->m_type = &raw->Type();
+    SQ_ASSERT(typeid(*raw) == *raw->m_type->info,
+              "a component class derived from another without ComponentT: lookups by type would miss it");
     m_components.push_back(std::move(c));
     m_world->TouchTree();
     if (m_activeInHierarchy && !m_pendingDestroy)

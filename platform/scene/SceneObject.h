@@ -48,14 +48,14 @@ public:
     {
         for (const auto& c : m_components)
             if (!c->m_destroyed)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T> void GetComponents(std::vector<T*>& out) const
     {
         for (const auto& c : m_components)
             if (!c->m_destroyed)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = ComponentAs<T>(c.get())) out.push_back(t);
     }
     // Depth first, this object first. Inactive objects are skipped unless includeInactive.
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const

@@ -13,6 +13,8 @@ void Transform::MarkDirty()
     // A clean child implies clean ancestors, so a dirty transform's subtree is already dirty.
     if (m_dirty) return;
     m_dirty = true;
+    // Only a clean pose has been read; until it is read again, further changes need no new number.
+    ++m_poseVersion;
     for (Transform* c : m_children)
         c->MarkDirty();
 }

@@ -54,6 +54,9 @@ public:
     Vector3 Right() const { return Rotate(Rotation(), VEC3_RIGHT); }
 
     const Matrix4x4& LocalToWorld() const;
+    // Changes whenever the world pose may have changed since LocalToWorld() was last read, so that
+    // what is derived from the pose can be kept until then.
+    uint32_t PoseVersion() const { return m_poseVersion; }
     Matrix4x4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
     Vector3 TransformPoint(const Vector3& p) const { return sq::TransformPoint(LocalToWorld(), p); }
     Vector3 InverseTransformPoint(const Vector3& p) const { return sq::TransformPoint(WorldToLocal(), p); }
@@ -82,5 +85,6 @@ private:
     mutable Matrix4x4 m_localToWorld{1.0f};
     mutable Quaternion m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool m_dirty = true;
+    uint32_t m_poseVersion = 0;
 };
 } // namespace sq

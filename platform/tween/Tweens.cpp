@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace sq
 {
@@ -400,7 +401,9 @@ void Tweens::Free(uint32_t slot)
     const uint32_t generation = r.generation + 1;
     std::vector<Record::Step> steps = std::move(r.steps);
     steps.clear();
-    r = Record{};
+    // Made afresh in place: cheaper than assigning a whole new record, and nothing is left over.
+    r.~Record();
+    new (&r) Record();
     r.generation = generation;
     r.steps = std::move(steps); // keeps its capacity for the next sequence
     m_free.push_back(slot);
@@ -528,7 +531,8 @@ void Tweens::Goto(Record& r, double elapsed)
     else if (length > 0.0)
     {
         const double local = std::max(0.0, elapsed - r.delay);
-        loop = static_cast<int64_t>(std::floor(local / length));
+        // One cycle that is not done is short of its end by more than the tolerance: its first.
+        loop = r.loops == 1 ? 0 : static_cast<int64_t>(std::floor(local / length));
         position = local - static_cast<double>(loop) * length;
     }
     const bool backward = r.loopType == LoopType::Yoyo && (loop & 1) != 0;
@@ -541,7 +545,7 @@ void Tweens::Goto(Record& r, double elapsed)
         MoveSequence(r, loop, static_cast<double>(f) * length);
     else
         Apply(r, f);
-    if (Live(r) && r.onUpdate) r.onUpdate();
+    if (r.onUpdate && Live(r)) r.onUpdate();
     --r.callbackDepth;
     if (!Live(r)) return;
 
@@ -705,6 +709,12 @@ void Tweens::StartValues(Record& r)
 
 void Tweens::Apply(Record& r, float f)
 {
+    // The commonest kind by far (fades, counters), and the one that needs no transform.
+    if (r.kind == Kind::Float)
+    {
+        if (r.floatSetter) r.floatSetter(LerpExact(r.from.x, r.to.x, f));
+        return;
+    }
     SceneObject* object = r.object.Get();
     switch (r.kind)
     {

@@ -7,7 +7,7 @@
 
 namespace sq
 {
-class UIGraphic : public Component
+class UIGraphic : public ComponentKind<UIGraphic>
 {
 public:
     Color color;

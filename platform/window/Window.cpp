@@ -32,6 +32,9 @@ bool MapKey(SDL_Keycode sym, Key& key)
     case SDLK_SPACE:
         key = Key::Space;
         return true;
+    case SDLK_F3:
+        key = Key::F3;
+        return true;
     default:
         return false;
     }
@@ -270,6 +273,13 @@ void Window::PollEvents(InputState& input)
                 input.OnKeyUp(key);
             break;
         }
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID)
+            {
+                float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                input.OnWheel({flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
+            }
+            break;
         // SDL also reports touches as mouse events; those are handled as fingers below.
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && !m_fingerDown)

@@ -54,7 +54,8 @@ TEST(HeadlessRun, FixedFrameBudgetPrintsTheSummaryAndTrace)
 TEST(HeadlessRun, BadArgumentsGiveOneLineAndStatusTwo)
 {
     for (const char* args : {"run --headless --no-such-flag", "run --headless --frames abc",
-                             "run --bot nobody", "run --ads maybe", "play --size 12", "frobnicate"})
+                             "run --bot nobody", "run --ads maybe", "play --size 12", "frobnicate",
+                             "play --levels 1-3", "play --auto-screenshots out --levels 5-2"})
     {
         Result r = RunSquishlane(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -234,6 +235,31 @@ TEST(HeadlessRun, StrictRunsOfEveryLevelMeetNoFaultAndPlayTheSameRun)
         ASSERT_EQ(strict.status, 0) << level << ": " << strict.err;
         EXPECT_EQ(strict.out, plain.out) << level;
     }
+}
+
+TEST(HeadlessRun, TheLevelsThemePlaysInTheTraceUntilMusicIsSwitchedOff)
+{
+    ScratchDir dir;
+    fs::path trace = dir.Path() / "t.jsonl";
+    std::string args = "run --headless --level 3 --frames 120 --data-dir " + dir.Path().string() +
+                       " --trace " + trace.string();
+    Result r = RunSquishlane(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> music;
+    for (const auto& e : ReadTrace(trace))
+        if (e["kind"] == "music")
+            music.push_back(e["op"].get<std::string>() + " " + e["key"].get<std::string>());
+    EXPECT_EQ(music, (std::vector<std::string>{"play ConeAbstract"})) << "level 3 is a ConeAbstract level";
+
+    {
+        sq::SqliteSettingsStore store(GameSessionStoreFile(dir.Path()).string());
+        ASSERT_TRUE(store.SetInt("MusicOn", 0));
+        ASSERT_TRUE(store.Save());
+    }
+    r = RunSquishlane(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& e : ReadTrace(trace))
+        EXPECT_NE(e["kind"], "music") << e.dump();
 }
 
 namespace

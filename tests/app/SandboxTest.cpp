@@ -120,8 +120,8 @@ TEST(Sandbox, AnUnknownKindOrScreenIsRefusedWithTheNamesThereAre)
         {"--element Nothing", "kinds: BlobPickup, BlockObstacle"},
         {"--element Level", "Springs (or the type of one)"}, // a component, but no element
         {"--screen Nothing", "screens: ChestRoom, Home, Result"},
-        // The scene under the screens, not one of them.
-        {"--screen Gameplay", "screens: ChestRoom, Home, Result"},
+        {"--screen Gameplay",
+         "screens: ChestRoom, Home, Result"}, // the scene under the screens, not one of them
     };
     for (const auto& c : cases)
     {

@@ -105,6 +105,49 @@ TEST(Shot, BadArgumentsExitWithStatusTwo)
     EXPECT_TRUE(badSize.rgba.empty());
 }
 
+// ctest-labels: gl
+TEST(Shot, TheDebugOverlayIsDrawnOverThePicture)
+{
+    Shot plain = TakeShot("--level 2 --frame 30 --msaa 0");
+    Shot debug = TakeShot("--level 2 --frame 30 --msaa 0 --debug");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(debug.status, 0) << debug.err;
+    ASSERT_EQ(plain.rgba.size(), debug.rgba.size());
+    // The "Next" button's corner: an opaque dark blue panel where the road was.
+    auto a = Mean(plain, 1280 - 140, 720 - 60, 1280 - 120, 720 - 50);
+    auto b = Mean(debug, 1280 - 140, 720 - 60, 1280 - 120, 720 - 50);
+    EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 40.0);
+    EXPECT_LT(b[0], 80.0);
+    EXPECT_GT(b[2], b[0] + 30.0);
+}
+
+// ctest-labels: gl
+TEST(Shot, AutoScreenshotsOfThreeLevelsGiveThreePicturesAndASheet)
+{
+    ScratchDir scratch;
+    fs::path out = scratch / "walk";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                      std::string(SQ_SQUISHLANE_EXE) + " play --data-dir " + (scratch / "data").string() +
+                      " --size 640x360 --auto-screenshots " + out.string() + " --levels 4-6 >/dev/null 2>" +
+                      (scratch / "err.txt").string();
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(out))
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"level_004.png", "level_005.png", "level_006.png", "sheet.png"}));
+    int w = 0, h = 0, c = 0;
+    ASSERT_TRUE(stbi_info((out / "level_005.png").c_str(), &w, &h, &c));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    ASSERT_TRUE(stbi_info((out / "sheet.png").c_str(), &w, &h, &c));
+    EXPECT_GT(w, 3 * 300);
+    EXPECT_LT(h, w);
+    // A tool run: the walk's level changes never reach the player's store.
+    EXPECT_FALSE(fs::exists(scratch / "data" / "settings.db"));
+}
+
 namespace
 {
 struct ScreenShot

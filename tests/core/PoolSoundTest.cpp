@@ -147,6 +147,35 @@ TEST_F(PoolFixture, DelayedDespawnWaitsGameTimeAndSkipsADestroyedObject)
     EXPECT_NE(objects[1], nullptr);
 }
 
+// A hit spawns its effects and retires them later through a timed call. Once a run has had its
+// first hits, doing so again must not touch the heap: routine frames and handles' life blocks are
+// reused. (Under AddressSanitizer they come from the heap on purpose, so that it can check them.)
+TEST_F(PoolFixture, AWarmPoolsSpawnAndDelayedDespawnAllocateNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "blocks are not reused under AddressSanitizer";
+#endif
+    CoolPool* pool = CoolPool::Instance();
+    pool->Init("EXPLODE_FX_TAG", effect, 2);
+    auto hit = [&]
+    {
+        SceneObject* a = pool->Spawn("EXPLODE_FX_TAG");
+        SceneObject* b = pool->Spawn("EXPLODE_FX_TAG");
+        pool->Despawn("EXPLODE_FX_TAG", a, 0.5f);
+        pool->Despawn("EXPLODE_FX_TAG", b, 0.25f);
+        Frames(40); // both retired
+    };
+    hit(); // the first hits fill the free lists
+    ASSERT_EQ(ActiveCount(Objects("EXPLODE_FX_TAG")), 0);
+    const long before = AllocationCount();
+    for (int i = 0; i < 5; ++i)
+        hit();
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(ActiveCount(Objects("EXPLODE_FX_TAG")), 0);
+    EXPECT_EQ(Objects("EXPLODE_FX_TAG").size(), 2u);
+    EXPECT_EQ(world.RoutineCount(), 0u);
+}
+
 TEST_F(PoolFixture, RepeatedInitResetsTheTagWithoutShrinking)
 {
     CoolPool* pool = CoolPool::Instance();

@@ -1,6 +1,7 @@
 // The shipped road, scenery and level templates: each level loads, sets up without an error,
 // chains into one continuous road and can be run to its end.
 
+#include "elements/BonusCoinElement.h"
 #include "level/EnvironmentPart.h"
 #include "level/EnvironmentSettings.h"
 #include "platform/app/Application.h"
@@ -206,6 +207,24 @@ TEST_F(LevelAssetsTest, FlightsAndFinishesHaveAWorldUnderAndBesideThemAndThePodi
         }
         world.DestroyImmediate(level->Object());
     }
+}
+
+TEST_F(LevelAssetsTest, EveryBonusBalloonsMultiplierReadsAgainstItsPlate)
+{
+    Level* level = Load("Levels/Level15");
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->Init());
+    std::vector<BonusCoinElement*> balloons;
+    level->Object()->GetComponentsInChildren(balloons, true);
+    ASSERT_FALSE(balloons.empty());
+    auto luma = [](const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    for (BonusCoinElement* b : balloons)
+    {
+        ASSERT_TRUE(b->textMesh && b->textRender);
+        SCOPED_TRACE(b->textMesh->text);
+        EXPECT_GT(std::fabs(luma(b->textMesh->color) - luma(b->textRender->SharedMaterial()->color)), 0.5f);
+    }
+    world.DestroyImmediate(level->Object());
 }
 
 TEST_F(LevelAssetsTest, TheSameSceneryShowsWhicheverThemeTheLevelHas)

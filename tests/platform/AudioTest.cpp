@@ -248,3 +248,60 @@ TEST_F(SdlMixerAudioTest, ClipsMayOutliveTheDevice)
     clip.reset(); // frees the chunk after the mixer closed; sanitizer builds check it
     EXPECT_NE(SdlMixerAudio::Open(), nullptr);
 }
+
+TEST_F(SdlMixerAudioTest, MusicLoopsApartFromTheEffectsAndPausesResumesAndStops)
+{
+    auto audio = SdlMixerAudio::Open();
+    ASSERT_NE(audio, nullptr);
+    auto track = audio->LoadMusic(std::string(SQ_ASSETS_DIR) + "/Music/Water.wav");
+    ASSERT_NE(track, nullptr);
+    EXPECT_NEAR(track->durationSeconds, 13.33f, 0.01f);
+    TraceCapture capture;
+    audio->PlayMusic(track, 0.5f);
+    EXPECT_TRUE(audio->MusicPlaying());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    EXPECT_EQ(audio->PlayingCount(), 0) << "no effect channel taken";
+    audio->PlayOneShot(track, 1.0f); // a track is not an effect
+    EXPECT_EQ(audio->PlayingCount(), 0);
+    EXPECT_TRUE(LoggedWarningNaming(capture, "as an effect"));
+    audio->PlayMusic(audio->LoadClip(ClipPath("gem")), 1.0f); // nor an effect a track
+    EXPECT_TRUE(LoggedWarningNaming(capture, "as music"));
+
+    audio->SetMusicVolume(0.25f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    audio->PauseMusic();
+    EXPECT_TRUE(audio->MusicPaused());
+    audio->ResumeMusic();
+    EXPECT_FALSE(audio->MusicPaused());
+    audio->StopMusic();
+    EXPECT_FALSE(audio->MusicPlaying());
+    audio->StopMusic(); // twice is harmless and untraced
+    std::vector<std::string> ops;
+    for (const auto& e : capture.OfKind("music"))
+        ops.push_back(e["op"].get<std::string>() + " " + e["key"].get<std::string>());
+    EXPECT_EQ(ops, (std::vector<std::string>{"play Water", "pause Water", "resume Water", "stop Water"}));
+}
+
+TEST(RecordingAudioTest, MusicStateFollowsTheCallsAndIsTraced)
+{
+    RecordingAudio audio;
+    auto track = audio.LoadMusic(std::string(SQ_ASSETS_DIR) + "/Music/BlueCity.wav");
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->music);
+    EXPECT_NEAR(track->durationSeconds, 16.0f, 0.001f);
+    TraceCapture capture;
+    audio.PlayMusic(track, 2.0f);
+    EXPECT_FLOAT_EQ(audio.Music().volume, 1.0f);
+    EXPECT_TRUE(audio.MusicAudible());
+    audio.PauseMusic();
+    audio.PauseMusic();
+    EXPECT_FALSE(audio.MusicAudible());
+    audio.ResumeMusic();
+    audio.SetMusicVolume(0.0f);
+    EXPECT_FALSE(audio.MusicAudible());
+    audio.StopMusic();
+    EXPECT_EQ(audio.Music().track, nullptr);
+    EXPECT_EQ(capture.OfKind("music").size(), 4u)
+        << "play, pause, resume, stop; volume changes are not traced";
+    EXPECT_EQ(audio.PlayCount(), 0u) << "music is not an effect play";
+}

@@ -368,29 +368,6 @@ TEST(Shapes, EveryShapeFacesOutwardsAndHasItsDocumentedSize)
     EXPECT_EQ(BuiltinShape("cube"), BuiltinShape("cube")) << "built once";
 }
 
-TEST(Shapes, EveryThreadSeesTheSameMeshes)
-{
-    // The table is shared by the whole process; a lookup must never write to it (the thread
-    // sanitizer build checks the reads race with nothing).
-    const char* names[] = {"sphere", "cube", "capsule", "cylinder", "cone", "torus", "plane", "quad"};
-    std::vector<const Mesh*> here;
-    for (const char* n : names)
-        here.push_back(BuiltinShape(n));
-    std::vector<std::vector<const Mesh*>> seen(4);
-    std::vector<std::thread> threads;
-    for (auto& list : seen)
-        threads.emplace_back(
-            [&list, &names]
-            {
-                for (const char* n : names)
-                    list.push_back(BuiltinShape(n));
-            });
-    for (std::thread& t : threads)
-        t.join();
-    for (const auto& list : seen)
-        EXPECT_EQ(list, here);
-}
-
 namespace
 {
 // A canvas in plain pixels over a cleared black frame, for the UI kit's looks.
@@ -529,6 +506,68 @@ TEST_F(Render, AModelTurnsInsideItsRectangleDepthTestedAndTheWorldCameraSkipsIt)
             green += At(x, y).g > 200 && At(x, y).r < 50;
     EXPECT_GT(green, 100) << "the ball shows round the box";
     ExpectNear(At(120, 60), {0, 0, 0}, 2, "nothing of it outside its rectangle, nor the stray box");
+}
+
+TEST_F(Render, AnOutlineKeepsWhiteTextReadableOnAWhiteBackground)
+{
+    camera->SetEnabled(false);
+    KitCanvas kit(world);
+    kit.Panel("Backdrop", W / 2.0f, H / 2.0f, W, H, {1, 1, 1, 1});
+    SceneObject* label = world.CreateObject("Label");
+    label->transform.SetParent(&kit.canvas->transform, false);
+    auto* r = label->AddComponent<UIRect>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    r->sizeDelta = {0, 0};
+    auto* text = label->AddComponent<UIText>();
+    text->text = "GEMS";
+    text->fontSize = 48;
+    text->color = {1, 1, 1, 1};
+    auto darkPixels = [&]
+    {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += At(x, y).r < 80 && At(x, y).b > At(x, y).r;
+        return n;
+    };
+    Draw();
+    EXPECT_EQ(darkPixels(), 0) << "white on white, nothing to see";
+    text->outline = 3;
+    text->outlineColor = {0.1f, 0.1f, 0.3f, 1};
+    Draw();
+    EXPECT_GT(darkPixels(), 200) << "the outline draws round the letters";
+    // The letters themselves stay on top of their outline.
+    text->color = {1, 0, 0, 1};
+    Draw();
+    int red = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            red += At(x, y).r > 200 && At(x, y).g < 60 && At(x, y).b < 60;
+    EXPECT_GT(red, 200);
+}
+
+TEST(Shapes, EveryThreadSeesTheSameMeshes)
+{
+    // The table is shared by the whole process; a lookup must never write to it (the thread
+    // sanitizer build checks the reads race with nothing).
+    const char* names[] = {"sphere", "cube", "capsule", "cylinder", "cone", "torus", "plane", "quad"};
+    std::vector<const Mesh*> here;
+    for (const char* n : names)
+        here.push_back(BuiltinShape(n));
+    std::vector<std::vector<const Mesh*>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& list : seen)
+        threads.emplace_back(
+            [&list, &names]
+            {
+                for (const char* n : names)
+                    list.push_back(BuiltinShape(n));
+            });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& list : seen)
+        EXPECT_EQ(list, here);
 }
 
 TEST(GlProgramDialect, EsShadersStateTheirVersionAndFragmentPrecision)

@@ -9,6 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace sq;
@@ -125,5 +126,31 @@ TEST_F(SceneCollectTest, TheSkyGradientIsForSkyboxAndOpaqueBackgroundsOnly)
         camera->clearFlags = k.clear;
         camera->backgroundColor.a = k.alpha;
         EXPECT_EQ(Collect().sky.gradient, k.gradient) << static_cast<int>(k.clear) << " " << k.alpha;
+    }
+}
+
+TEST_F(SceneCollectTest, TheSkyIsDrawnOnlyOverTheScreenAboveTheHorizon)
+{
+    struct Case
+    {
+        float pitch; // degrees down
+        int corners;
+        float lowest; // the polygon's lowest NDC y
+    };
+    const Case cases[] = {{0.0f, 4, 0.0f}, {-60.0f, 4, -1.0f}, {89.0f, 0, 0.0f}};
+    camera->clearFlags = CameraClear::Skybox;
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.pitch);
+        camera->Object()->transform.SetRotation(Euler(k.pitch, 0, 0));
+        const SkyLook& sky = Collect().sky;
+        ASSERT_EQ(sky.cornerCount, k.corners);
+        float lowest = 1.0f;
+        for (int i = 0; i < sky.cornerCount; ++i)
+            lowest = std::min(lowest, sky.corners[i].y);
+        if (k.corners)
+        {
+            EXPECT_NEAR(lowest, k.lowest, 1e-3f);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "screens/HomeScene.h"
 #include "screens/LevelBar.h"
 #include "screens/LoadingPanel.h"
+#include "screens/SceneMaster.h"
 #include "screens/ScreenButtons.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -119,29 +120,28 @@ TEST_F(HomeFixture, TheEndOfALevelTurnsTheCurrentDotIntoAPassedOne)
 }
 
 // Until the build has a shop the button shows the input shield, opens nothing and says so once.
-TEST_F(HomeFixture, TheShopButtonShieldsAndOpensOnlyAShopThatExists)
+TEST_F(HomeFixture, TheShopAndSettingsButtonsShieldAndOpenTheirScreens)
 {
-    ASSERT_FALSE(world->CanLoadScene("Shop"));
-    ASSERT_TRUE(Click("Home/ShopButton"));
-    LoadingPanel* panel = LoadingPanel::Instance();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->shieldObject->ActiveInHierarchy());
-    EXPECT_FALSE(panel->loadingObject->ActiveInHierarchy());
-    Frames(3);
-    EXPECT_FALSE(Loaded("Shop"));
-    const auto warnings = Logged("warning");
-    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [](const std::string& w) { return w.find("Shop") != std::string::npos; }),
-              1);
-    EXPECT_TRUE(Logged("error").empty());
-    EXPECT_TRUE(Loaded("Home"));
-    // The shield lifts again and Home is usable.
-    Seconds(1.6f);
-    EXPECT_FALSE(panel->shieldObject->ActiveInHierarchy());
-    EXPECT_TRUE(Ready("Home/StartButton"));
-    EXPECT_TRUE(Click("Home/SettingsButton"));
-    Frames(3);
-    EXPECT_FALSE(Loaded("Settings"));
+    for (const char* screen : {"Shop", "Settings"})
+    {
+        SCOPED_TRACE(screen);
+        ASSERT_TRUE(world->CanLoadScene(screen));
+        ASSERT_TRUE(Click(std::string("Home/") + screen + "Button"));
+        LoadingPanel* panel = LoadingPanel::Instance();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->shieldObject->ActiveInHierarchy());
+        EXPECT_FALSE(panel->loadingObject->ActiveInHierarchy());
+        Frames(3);
+        EXPECT_TRUE(Loaded(screen));
+        EXPECT_TRUE(Logged("error").empty());
+        // The shield lifts again; the screen closes back to Home.
+        Seconds(1.6f);
+        EXPECT_FALSE(panel->shieldObject->ActiveInHierarchy());
+        SceneMaster::Instance()->CloseScene(std::string(screen) == "Shop" ? SceneID::Shop
+                                                                          : SceneID::Settings);
+        Frames(3);
+        EXPECT_TRUE(Ready("Home/StartButton"));
+    }
 }
 
 TEST_F(HomeFixture, TheShopNoticeShowsWhileThereAreNewSkins)

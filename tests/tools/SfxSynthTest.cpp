@@ -31,25 +31,31 @@ int RunSfxSynth(const std::string& args)
 }
 } // namespace
 
-TEST(SfxSynthTest, RebuildsTheCommittedClipsByteForByte)
+TEST(SfxSynthTest, RebuildsTheCommittedClipsAndLoopsByteForByte)
 {
     ScratchDir scratch;
     fs::path out = scratch / "out";
-    ASSERT_EQ(RunSfxSynth("--out " + out.string()), 0);
+    fs::path musicOut = scratch / "music";
+    ASSERT_EQ(RunSfxSynth("--out " + out.string() + " --music-out " + musicOut.string()), 0);
 
-    fs::path committed = fs::path(SQ_ASSETS_DIR) / "Sounds";
-    std::set<std::string> written;
-    for (const auto& entry : fs::directory_iterator(out))
+    for (const auto& [written, folder] : {std::pair{out, "Sounds"}, std::pair{musicOut, "Music"}})
     {
-        std::string name = entry.path().filename().string();
-        written.insert(name);
-        SCOPED_TRACE(name);
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(committed / name)) << "rerun sfxsynth and commit the clips";
+        SCOPED_TRACE(folder);
+        fs::path committed = fs::path(SQ_ASSETS_DIR) / folder;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(written))
+        {
+            std::string name = entry.path().filename().string();
+            names.insert(name);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ReadAll(entry.path()), ReadAll(committed / name))
+                << "rerun sfxsynth and commit the files";
+        }
+        std::set<std::string> expected;
+        for (const auto& entry : fs::directory_iterator(committed))
+            expected.insert(entry.path().filename().string());
+        EXPECT_EQ(names, expected);
     }
-    std::set<std::string> expected;
-    for (const auto& entry : fs::directory_iterator(committed))
-        expected.insert(entry.path().filename().string());
-    EXPECT_EQ(written, expected);
 }
 
 TEST(SfxSynthTest, BadArgumentsExitWithTwo)

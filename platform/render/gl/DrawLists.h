@@ -112,13 +112,19 @@ struct SceneLook
     Vector4 fogShape{0.0f}; // mode, start, end, density
 };
 
-// The sky gradient: the camera's background at the top, the horizon colour below.
+// The sky gradient: the camera's background at the top, the horizon colour at and below the
+// horizon. Below it the colour is the horizon's, which the clear gives for free, so the gradient
+// is drawn only over the part of the screen above the horizon: `corners` (NDC, a convex polygon,
+// none when the camera sees no sky).
 struct SkyLook
 {
     bool gradient = false;
     Matrix4x4 invViewProj{1.0f};
     Vector3 top{0.0f};
     Vector3 horizon{0.0f};
+    static constexpr int MAX_CORNERS = 5;
+    Vector2 corners[MAX_CORNERS];
+    int cornerCount = 0;
 };
 
 // Everything one camera draws, in pass order.

@@ -72,6 +72,7 @@ bool SkyProgram::Build(std::string& error)
     eye = program.Uniform("uEye");
     top = program.Uniform("uTop");
     horizon = program.Uniform("uHorizon");
+    corners = program.Uniform("uCorners");
     return true;
 }
 
@@ -115,8 +116,7 @@ bool GlDevice::Init(std::string& error)
     for (int look = 0; look < LIT_LOOK_COUNT; ++look)
         for (int fog = 0; fog < 2; ++fog)
             if (!m_lit[look][fog].Build(static_cast<LitLook>(look), fog == 1, error)) return false;
-    if (!m_sky.Build(error) || !m_quad.Build(error)) return false;
-    if (!m_ui.Build(error)) return false;
+    if (!m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error)) return false;
     glGenVertexArrays(1, &m_uiVao);
     glGenBuffers(1, &m_uiBuffer);
     glBindVertexArray(m_uiVao);
@@ -240,9 +240,9 @@ void GlDevice::UseLit(const CameraLists& camera, LitLook look)
     const SceneLook& scene = camera.look;
     LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
     lit.program.Use();
-    if (lit.camera == &camera && lit.cameraSerial == m_cameraSerial) return;
+    if (lit.camera == &camera && lit.frame == m_frame) return;
     lit.camera = &camera;
-    lit.cameraSerial = m_cameraSerial;
+    lit.frame = m_frame;
     glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(camera.viewProj));
     glUniform3fv(lit.eye, 1, glm::value_ptr(camera.eye));
     glUniform3fv(lit.toLight, 1, glm::value_ptr(scene.toLight));

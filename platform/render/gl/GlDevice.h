@@ -30,15 +30,15 @@ struct LitProgram
 {
     GlProgram program;
     int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
-    const CameraLists* camera = nullptr; // whose uniforms it holds
-    unsigned cameraSerial = 0;
+    const CameraLists* camera = nullptr; // whose uniforms it holds, in frame `frame`
+    unsigned frame = 0;
     bool Build(LitLook look, bool fog, std::string& error);
 };
 
 struct SkyProgram
 {
     GlProgram program;
-    int invViewProj = -1, eye = -1, top = -1, horizon = -1;
+    int invViewProj = -1, eye = -1, top = -1, horizon = -1, corners = -1;
     bool Build(std::string& error);
 };
 
@@ -75,8 +75,9 @@ public:
     // Frees the copies of procedural meshes that nothing holds any more.
     void FreeOrphanMeshes();
 
-    // Starts a camera's passes: the lit programs take its uniforms when next used.
-    void BeginCamera() { ++m_cameraSerial; }
+    // Starts a frame: the lit programs take a camera's uniforms again when next used for it.
+    // Within a frame every camera (the world's, a UI model's) has draw lists of its own.
+    void BeginFrame() { ++m_frame; }
     // Makes the lit program of `look` current, with the camera's uniforms.
     void UseLit(const CameraLists& camera, LitLook look);
     // One instanced draw of a sub-mesh.
@@ -99,7 +100,7 @@ private:
     unsigned TextureId(const TextureRef& texture);
 
     LitProgram m_lit[LIT_LOOK_COUNT][2]; // by look, without and with fog
-    unsigned m_cameraSerial = 0;
+    unsigned m_frame = 0;
     SkyProgram m_sky;
     QuadProgram m_quad;
     UiProgram m_ui;

@@ -27,6 +27,7 @@ void GlRenderer::Render(World& world, int width, int height)
     m_device.FreeOrphanMeshes();
 
     m_device.Stats() = {};
+    m_device.BeginFrame();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     if (m_lists.cameraCount == 0)
@@ -37,7 +38,6 @@ void GlRenderer::Render(World& world, int width, int height)
     for (size_t i = 0; i < m_lists.cameraCount; ++i)
     {
         const CameraLists& camera = m_lists.cameras[i];
-        m_device.BeginCamera();
         ClearCamera(camera);
         DrawOpaquePass(m_device, camera);
         DrawSkyPass(m_device, camera);

@@ -14,6 +14,7 @@ bool GlView::Draw(World& world, int width, int height)
     if (width <= 0 || height <= 0 || !m_target.Resize(width, height, m_samples)) return false;
     m_target.Bind();
     m_renderer.Render(world, width, height);
+    m_debugGui.Draw(world, width, height);
     m_target.Resolve();
     return true;
 }
@@ -29,6 +30,7 @@ bool GlView::DrawToWindow(World& world, int width, int height)
     if (width <= 0 || height <= 0) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_renderer.Render(world, width, height);
+    m_debugGui.Draw(world, width, height);
     return true;
 }
 } // namespace sq

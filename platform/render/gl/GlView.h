@@ -3,6 +3,7 @@
 // with. Frames draw into the multisampled target, which is then resolved and either copied to
 // the window or read back.
 
+#include "platform/render/gl/GlDebugGui.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/GlTarget.h"
 
@@ -37,6 +38,7 @@ public:
 private:
     GlRenderer m_renderer;
     GlTarget m_target;
+    GlDebugGui m_debugGui; // over everything the renderer drew
     int m_samples = DEFAULT_SAMPLES;
 };
 } // namespace sq

@@ -83,6 +83,30 @@ float Hash01(uint32_t x)
     return static_cast<float>(x & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
 }
 
+// Clips the screen to where the view looks above the horizon. A far-plane point of the screen is an
+// affine function of its NDC position (the perspective divide is the same all over the far plane),
+// so the height of the view direction is too, and "above" is a half-plane of the screen.
+void SkyAboveHorizon(SkyLook& sky, const Vector3& eye)
+{
+    const Matrix4x4& m = sky.invViewProj;
+    auto above = [&](const Vector2& p)
+    {
+        Vector4 far = m * Vector4(p.x, p.y, 1.0f, 1.0f);
+        return (far.y - eye.y * far.w) * (far.w < 0.0f ? -1.0f : 1.0f);
+    };
+    const Vector2 screen[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    sky.cornerCount = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector2& a = screen[i];
+        const Vector2& b = screen[(i + 1) % 4];
+        float ha = above(a), hb = above(b);
+        if (ha >= 0.0f) sky.corners[sky.cornerCount++] = a;
+        if ((ha >= 0.0f) != (hb >= 0.0f)) sky.corners[sky.cornerCount++] = a + (b - a) * (ha / (ha - hb));
+    }
+    if (sky.cornerCount < 3) sky.cornerCount = 0;
+}
+
 void CollectShadows(World& world, const Vector3& eye, std::vector<QuadVertex>& out)
 {
     // Soft shadows: darkening quads on the ground, blended over the opaque scene.
@@ -116,11 +140,11 @@ void CollectParticles(World& world, const Vector3& eye, std::vector<MeshInstance
 {
     // Particle bursts: small lit cubes flying out and shrinking, in the emitter's start colour.
     out.clear();
-    double clock = world.time.time;
+    double gameTime = world.time.time;
     for (ParticleEmitter* e : world.FindObjectsOfType<ParticleEmitter>())
     {
         if (!e->IsActiveAndEnabled() || !e->playing || e->lifetime <= 0.0f) continue;
-        float age = static_cast<float>(clock - e->playStartTime);
+        float age = static_cast<float>(gameTime - e->playStartTime);
         if (age < 0.0f || age > e->lifetime) continue;
         float life = age / e->lifetime;
         Vector3 origin = e->Object()->transform.Position();
@@ -214,6 +238,7 @@ void SceneCollect::CollectCamera(World& world, Camera& camera, int width, int he
     sky.invViewProj = glm::inverse(out.viewProj);
     sky.top = ToVec(camera.backgroundColor);
     sky.horizon = rs.fog ? ToVec(rs.fogColor) : glm::mix(sky.top, Vector3(1.0f), 0.45f);
+    SkyAboveHorizon(sky, out.eye);
 
     SceneLook& look = out.look;
     look = SceneLook{};

@@ -125,6 +125,23 @@ public:
         }
     }
     // A rounded rectangle of one colour (white texture), its quad grown for the edge's blur.
+    // A glyph with its outline in one quad: the shader widens the glyph's coverage by `uvWidth`
+    // (atlas units) in the outline's colour, carried where a shape would be.
+    void OutlinedGlyph(const Placement& at, const GlyphQuad& q, float width, float uvWidth, const Color& fill,
+                       const Color& outline)
+    {
+        float x0 = q.x0 - width, y0 = q.y0 - width, x1 = q.x1 + width, y1 = q.y1 + width;
+        float u0 = q.u0 - uvWidth, u1 = q.u1 + uvWidth, vBottom = q.v1 + uvWidth, vTop = q.v0 - uvWidth;
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        const float us[4] = {u0, u1, u1, u0}, vs[4] = {vBottom, vBottom, vTop, vTop};
+        for (int k : {0, 1, 2, 0, 2, 3})
+        {
+            Vector2 p = at.Screen(xs[k], ys[k]);
+            m_out.vertices.push_back({p.x, p.y, us[k], vs[k], fill.r, fill.g, fill.b, fill.a, outline.r,
+                                      outline.g, 0.0f, outline.b, outline.a, -uvWidth});
+        }
+    }
+
     // `hole` (when it has area) is a part that something opaque drawn next covers: the quad is
     // drawn as the frame around it, so a software rasteriser does not shade pixels nobody sees.
     void Rounded(const Placement& at, const Rect& r, float radius, float soft, const Color& c,
@@ -466,8 +483,24 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                     sc.a *= c.a;
                     glyphs(text->shadow.x, text->shadow.y, sc);
                 }
+                float texelsPerUnit = block.size > 0.0f ? font.AtlasTexelsPerSize() / block.size : 0.0f;
+                if (text->outline > 0.0f && texelsPerUnit > 0.0f)
+                {
+                    // One quad per glyph: the shader widens the coverage, as far as the atlas's
+                    // padding allows. The quad grows by the width and reads that far again beyond
+                    // its edge, so half the padding is the limit.
+                    float texels =
+                        std::min(text->outline * texelsPerUnit, (Font::GLYPH_PADDING - 1.0f) * 0.5f);
+                    float width = texels / texelsPerUnit;
+                    Color oc = look(text->outlineColor);
+                    for (const GlyphQuad& q : quads)
+                        build.OutlinedGlyph(at, q, width, texels / static_cast<float>(font.AtlasWidth()), c,
+                                            oc);
+                    continue;
+                }
                 if (text->outline > 0.0f)
                 {
+                    // The stroke font has no coverage to widen: the letters stamped round instead.
                     Color oc = look(text->outlineColor);
                     float w = text->outline, d = w * 0.7071f;
                     const float dirs[8][2] = {{w, 0}, {-w, 0}, {0, w},  {0, -w},
