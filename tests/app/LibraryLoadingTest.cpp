@@ -52,6 +52,7 @@ TEST(LibraryLoading, HeadlessRunsAndToolsLoadNoWindowAudioOrHttpLibrary)
     }
 }
 
+// ctest-labels: gl
 TEST(LibraryLoading, InAWindowAShotLoadsTheWindowLibraryWhenItNeedsIt)
 {
     ScratchDir scratch;
