@@ -1,5 +1,6 @@
 #include "screens/Hud.h"
 
+#include "platform/math/Math.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/tween/Tweens.h"
@@ -41,7 +42,7 @@ void Hud::SetLevel(int level)
 {
     if (levelProgressText) levelProgressText->text = std::to_string(level);
     if (startLevelText) startLevelText->text = std::to_string(level);
-    if (endLevelText) endLevelText->text = std::to_string(level + 1);
+    if (endLevelText) endLevelText->text = std::to_string(sq::SaturatingAdd(level, 1));
 }
 
 void Hud::SetProgressVisible(bool visible)

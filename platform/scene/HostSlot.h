@@ -11,13 +11,13 @@ template <class Interface> class HostSlot
 {
 public:
     // The live host, or null.
-    static Interface* Current() { return s_current; }
+    static Interface* Current() { return current; }
     // Called by the implementation when it is created.
-    static void SetCurrent(Interface* host) { s_current = host; }
+    static void SetCurrent(Interface* host) { current = host; }
     // Called by the implementation when it is destroyed; a newer host stays registered.
     static void ClearCurrent(Interface* host)
     {
-        if (s_current == host) s_current = nullptr;
+        if (current == host) current = nullptr;
     }
 
 protected:
@@ -25,6 +25,6 @@ protected:
     ~HostSlot() = default;
 
 private:
-    static inline const PerWorld<Interface*> s_current{nullptr};
+    static inline const PerWorld<Interface*> current{nullptr};
 };
 } // namespace sq

@@ -358,7 +358,8 @@ TEST(UiLayoutDump, WidgetsInWindowPixelsFromTheTopLeftWithTheirTextAndState)
 
     button->interactable = false;
     k.Frame();
-    for (const auto& w : UISystem::DumpLayout(k.world)["widgets"])
+    const OrderedJson after = UISystem::DumpLayout(k.world);
+    for (const auto& w : after["widgets"])
     {
         if (w["path"] == "Home/StartButton")
         {
