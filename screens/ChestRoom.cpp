@@ -2,6 +2,7 @@
 
 #include "core/GameConstanst.h"
 #include "platform/core/Random.h"
+#include "platform/math/Math.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/template/ComponentRegistry.h"
@@ -182,7 +183,8 @@ void ChestRoom::Get3Key()
         [self](bool rewarded)
         {
             if (!rewarded || !self || self->m_leaving) return;
-            if (Profile* p = Profile::Instance()) p->SetKeyAmount(p->KeyAmount() + KEYS_PER_VISIT);
+            if (Profile* p = Profile::Instance())
+                p->SetKeyAmount(sq::SaturatingAdd(p->KeyAmount(), KEYS_PER_VISIT));
             self->RecolourKeys();
             self->RefreshButtons();
         },

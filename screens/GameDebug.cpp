@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/input/InputState.h"
+#include "platform/math/Math.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/render/Renderers.h"
 #include "platform/scene/SceneObject.h"
@@ -143,11 +144,11 @@ void GameDebug::DrawTools()
     gui.SliderInt("##level", jumpLevel, 1, std::max(60, profile->Level()));
     gui.SameLine();
     if (gui.PanelButton("Go")) GoToLevel(jumpLevel);
-    if (gui.PanelButton("+1000 gems")) profile->SetCoins(profile->Coins() + 1000);
+    if (gui.PanelButton("+1000 gems")) profile->SetCoins(sq::SaturatingAdd(profile->Coins(), 1000));
     gui.SameLine();
-    if (gui.PanelButton("+1 key")) profile->SetKeyAmount(profile->KeyAmount() + 1);
+    if (gui.PanelButton("+1 key")) profile->SetKeyAmount(sq::SaturatingAdd(profile->KeyAmount(), 1));
     gui.SameLine();
-    if (gui.PanelButton("+3 keys")) profile->SetKeyAmount(profile->KeyAmount() + 3);
+    if (gui.PanelButton("+3 keys")) profile->SetKeyAmount(sq::SaturatingAdd(profile->KeyAmount(), 3));
     if (gui.PanelButton("Fill skin progress")) profile->SetSkinProgress(1.0f);
     bool hudShown = !hudHidden;
     if (gui.Checkbox("HUD", hudShown)) hudHidden = !hudShown;
@@ -220,7 +221,7 @@ Routine GameDebug::IEAutoScreenshots()
         Application::CaptureScreenshot(path);
         m_screenshots.push_back(path);
         co_await WaitFrame{}; // the picture is taken once this frame is drawn
-        if (Profile* profile = Profile::Instance()) profile->SetLevel(profile->Level() + 1);
+        if (Profile* profile = Profile::Instance()) profile->SetLevel(sq::SaturatingAdd(profile->Level(), 1));
         if (level == last) break;
         co_await WaitFrame{};
         if (SceneMaster* sm = SceneMaster::Instance()) sm->ReloadScene(SceneID::Gameplay);

@@ -9,6 +9,8 @@
 #include "platform/ui/UIText.h"
 #include "screens/ScreenEvents.h"
 
+#include <cstdint>
+
 using namespace sq;
 
 SQ_REGISTER_COMPONENT(LevelBar)
@@ -44,7 +46,8 @@ void LevelBar::Init(int level)
         if (dot.ChildCount() < 5) continue;
         UIText* number = dot.GetChild(3)->Owner()->GetComponent<UIText>();
         if (!number) continue;
-        const int n = chapterIndex * dotAmount + i + 1;
+        // In 64 bits: the last chapter of the largest level runs past it.
+        const int64_t n = int64_t(chapterIndex) * dotAmount + i + 1;
         number->text = std::to_string(n);
         const DotStatus status = n == level ? Current : (n < level ? Passed : Ahead);
         for (int c = 0; c < 3; ++c)

@@ -221,8 +221,8 @@ void ResultScene::OnXGemRewarded()
         [self, from, earned](float p)
         {
             if (self && self->globalGemText)
-                self->globalGemText->text = std::to_string(static_cast<int>(
-                    std::ceil(Lerp(static_cast<float>(from), static_cast<float>(from + earned), p))));
+                self->globalGemText->text = std::to_string(static_cast<int>(std::ceil(
+                    Lerp(static_cast<float>(from), static_cast<float>(sq::SaturatingAdd(from, earned)), p))));
         },
         COLLECT_MOVE_SPEED);
 }
@@ -248,7 +248,7 @@ void ResultScene::OnSkipLevelClicked()
 void ResultScene::OnSkipRewarded()
 {
     BeginLeaving();
-    if (Profile* p = Profile::Instance()) p->SetLevel(p->Level() + 1);
+    if (Profile* p = Profile::Instance()) p->SetLevel(sq::SaturatingAdd(p->Level(), 1));
     Close();
 }
 
