@@ -136,13 +136,19 @@ private:
     uint16_t m_faultsLogged = 0;  // one bit per EngineCall that threw and was logged
 };
 
+// True when lookups through `Base` can find its derived classes: it is Component itself or was
+// declared with ComponentKind or ComponentT.
+template <class Base>
+inline constexpr bool KIND_DECLARED =
+    std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>;
+
 // An abstract component class that others derive from and lookups name (GetComponent<Element>):
 //   class Element : public ComponentKind<Element> { ... };
 template <class Self, class Base = Component> class ComponentKind : public Base
 {
-    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
-                  "a component base between Component and this class skips ComponentKind: declare it as "
-                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+    static_assert(KIND_DECLARED<Base>,
+                  "a component base between Component and this class skips ComponentKind: "
+                  "declare it as ComponentKind<Base, ItsBase>");
 
 public:
     using Base::Base;
@@ -154,9 +160,9 @@ public:
 //   class Foo : public ComponentT<Foo> { public: static constexpr const char* TYPE = "Foo"; ... };
 template <class Derived, class Base = Component> class ComponentT : public Base
 {
-    static_assert(std::is_same_v<Base, Component> || std::is_same_v<typename Base::TypeSelf, Base>,
-                  "a component base between Component and this class skips ComponentKind: declare it as "
-                  "ComponentKind<Base, ItsBase> so lookups through its own base still find this class");
+    static_assert(KIND_DECLARED<Base>,
+                  "a component base between Component and this class skips ComponentKind: "
+                  "declare it as ComponentKind<Base, ItsBase>");
 
 public:
     using Base::Base;

@@ -82,8 +82,8 @@ SQ_LAZY(SDL_bool, SDL_IsGameController, (int joystick_index), (joystick_index))
 SQ_LAZY(int, SDL_JoystickAttachVirtualEx, (const SDL_VirtualJoystickDesc* desc), (desc))
 SQ_LAZY(int, SDL_JoystickDetachVirtual, (int device_index), (device_index))
 SQ_LAZY(SDL_AudioSpec*, SDL_LoadWAV_RW,
-        (SDL_RWops * src, int freesrc, SDL_AudioSpec* spec, Uint8** audio_buf, Uint32* audio_len),
-        (src, freesrc, spec, audio_buf, audio_len))
+        (SDL_RWops * src, int freesrc, SDL_AudioSpec* wanted, Uint8** audio_buf, Uint32* audio_len),
+        (src, freesrc, wanted, audio_buf, audio_len))
 SQ_LAZY(int, SDL_NumJoysticks, (void), ())
 SQ_LAZY(int, SDL_OpenURL, (const char* url), (url))
 SQ_LAZY(int, SDL_PollEvent, (SDL_Event * event), (event))

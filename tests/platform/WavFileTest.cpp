@@ -20,13 +20,13 @@ namespace
 // SDL_LoadWAV and SDL_ConvertAudio to signed 16 bits, as the recording backend once did.
 std::vector<int16_t> ThroughSdl(const std::string& path, int& rate, int& channels)
 {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return {};
+    if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) return {};
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
-                                  spec.freq);
+    int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS,
+                                  format.channels, format.freq);
     std::vector<Uint8> bytes(static_cast<size_t>(length) * static_cast<size_t>(built ? cvt.len_mult : 1));
     std::memcpy(bytes.data(), data, length);
     SDL_FreeWAV(data);
@@ -38,10 +38,10 @@ std::vector<int16_t> ThroughSdl(const std::string& path, int& rate, int& channel
         if (SDL_ConvertAudio(&cvt) < 0) return {};
         converted = static_cast<size_t>(cvt.len_cvt);
     }
-    rate = spec.freq;
-    channels = spec.channels;
-    size_t frames = converted / (sizeof(int16_t) * spec.channels);
-    std::vector<int16_t> out(frames * spec.channels);
+    rate = format.freq;
+    channels = format.channels;
+    size_t frames = converted / (sizeof(int16_t) * format.channels);
+    std::vector<int16_t> out(frames * format.channels);
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(int16_t));
     return out;
 }
