@@ -40,7 +40,10 @@ fs::path Resources::DefaultRoot()
     fs::path dir = ExecutableDir();
     for (int i = 0; i < 4 && !dir.empty(); ++i, dir = dir.parent_path())
         for (const fs::path& assets : {dir / "share" / "squishlane" / "assets", dir / "assets"})
-            if (fs::is_directory(assets) && fs::exists(assets / "Scenes")) return assets;
+        {
+            std::error_code ec; // an unreadable folder on the way is no assets folder, not a crash
+            if (fs::is_directory(assets, ec) && fs::exists(assets / "Scenes", ec)) return assets;
+        }
 #ifdef SQ_ASSETS_DIR
     return fs::path(SQ_ASSETS_DIR);
 #else
