@@ -146,6 +146,12 @@ TEST(HostileDataDir, AReadOnlyDataDirectoryIsReportedAtTheStartAndThePlayerKeeps
     // Root writes wherever it likes: the game runs as nobody, for whom the folder is read-only.
     if (getuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+    // A checkout inside a private folder (mktemp -d) keeps the game itself out of nobody's reach.
+    const std::string reach = "setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                              std::string(SQ_SQUISHLANE_EXE) + " -a -r " + SQ_ASSETS_DIR +
+                              "/Scenes/Home.json";
+    if (std::system(reach.c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot reach the game's build or its assets here";
     ScratchDir dir;
     const fs::path data = dir / "data";
     {
