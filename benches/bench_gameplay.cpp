@@ -2,6 +2,9 @@
 // advance, character, camera chase, progress marker), the blob's six part volumes against the
 // volumes of 300 elements on the road, and everything else the engine runs each frame. Heap
 // allocations inside the timed frames are counted by tests/support/AllocationCounter.h.
+// With SQ_ALLOCATION_STACKS set, the hit and between-hit benchmarks also print the call stack of
+// every allocation in their timed frames, each stack once with its count, as object+offset lines
+// for addr2line (`addr2line -f -C -p -e build/dev/bench_gameplay OFFSET`).
 //
 // Three levels share one road of six straight and curved sections:
 // - Level99: 300 bare trigger volumes that only count contacts (the engine's floor);
@@ -15,6 +18,7 @@
 #include "level/IPlayerCollider.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
+#include "platform/core/Random.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
@@ -26,12 +30,17 @@
 #include "run/Gameplay.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -250,6 +259,17 @@ public:
         Application::SetOption("level", level);
         m_world->resources().SetRoot(Assets());
         UseSceneFiles(*m_world);
+        m_seed = Random::Seed();
+        Restart();
+    }
+
+    // A fresh load of the gameplay scene in the same world, as the game starts each run. The
+    // random source starts again too, so that every run is the same course (the gates' kinds
+    // are drawn, and a run that drew too many shrinking ones would be lost).
+    void Restart()
+    {
+        m_ready = false;
+        Random::InitState(m_seed);
         m_world->LoadScene("Gameplay", LoadSceneMode::Single);
         for (int i = 0; i < 3; ++i)
             Frame();
@@ -302,7 +322,83 @@ private:
     MemorySettingsStore m_store;
     RecordingAudio m_audio;
     std::optional<World> m_world;
+    uint64_t m_seed = 0;
     bool m_ready = false;
+};
+
+// The stacks of the allocations of one frame, kept in fixed storage so that keeping them
+// allocates nothing; the frames that count are then added to the tally.
+class AllocationStacks
+{
+public:
+    static constexpr int DEPTH = 24;
+    static constexpr int PER_FRAME = 256;
+    using Stack = std::vector<void*>;
+
+    static bool Wanted() { return std::getenv("SQ_ALLOCATION_STACKS") != nullptr; }
+
+    AllocationStacks()
+    {
+        void* warm[DEPTH];
+        backtrace(warm, DEPTH); // its first call loads the unwinder, which allocates
+    }
+    ~AllocationStacks() { g_allocationHook = nullptr; }
+    AllocationStacks(const AllocationStacks&) = delete;
+    AllocationStacks& operator=(const AllocationStacks&) = delete;
+
+    void Begin()
+    {
+        m_count = 0;
+        m_current = this;
+        g_allocationHook = &Record;
+    }
+    void End() { g_allocationHook = nullptr; }
+    void Keep()
+    {
+        for (int i = 0; i < std::min(m_count, PER_FRAME); ++i)
+            ++m_tally[Stack(m_frames[i], m_frames[i] + m_depths[i])];
+        m_lost += std::max(0, m_count - PER_FRAME);
+    }
+
+    void Print(const char* title) const
+    {
+        std::vector<std::pair<long, const Stack*>> order;
+        for (const auto& [stack, count] : m_tally)
+            order.emplace_back(count, &stack);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::fprintf(stderr, "== allocations of %s by call stack (%ld beyond the per-frame room)\n", title,
+                     m_lost);
+        for (const auto& [count, stack] : order)
+        {
+            std::fprintf(stderr, "-- %ld times\n", count);
+            for (void* pc : *stack)
+            {
+                Dl_info info{};
+                if (dladdr(pc, &info) && info.dli_fname)
+                    std::fprintf(
+                        stderr, "   %s 0x%zx\n", info.dli_fname,
+                        static_cast<size_t>(static_cast<char*>(pc) - static_cast<char*>(info.dli_fbase)) - 1);
+                else
+                    std::fprintf(stderr, "   ? %p\n", pc);
+            }
+        }
+    }
+
+private:
+    static void Record(std::size_t)
+    {
+        AllocationStacks& self = *m_current;
+        if (self.m_count < PER_FRAME)
+            self.m_depths[self.m_count] = backtrace(self.m_frames[self.m_count], DEPTH);
+        ++self.m_count;
+    }
+
+    static inline AllocationStacks* m_current = nullptr;
+    void* m_frames[PER_FRAME][DEPTH];
+    int m_depths[PER_FRAME];
+    int m_count = 0;
+    long m_lost = 0;
+    std::map<Stack, long> m_tally;
 };
 
 void NoHitFrames(benchmark::State& state, const char* level, int minElements)
@@ -330,10 +426,13 @@ void NoHitFrames(benchmark::State& state, const char* level, int minElements)
 
 // Frames of the hit course, each iteration one frame that has a hit (`hits`) or one that has none
 // while the tweens and effects of the earlier hits play out; the other frames run untimed. A run
-// that ends (lost, or near the road's end) starts again untimed.
+// that ends (lost, or near the road's end) starts again untimed, in the same world, as the game
+// plays one run after another.
 void CourseFrames(benchmark::State& state, bool hits)
 {
     std::unique_ptr<RunningScene> scene;
+    std::unique_ptr<AllocationStacks> stacks;
+    if (AllocationStacks::Wanted()) stacks = std::make_unique<AllocationStacks>();
     int framesLeft = 0;
     long allocationsTimed = 0;
     for (auto _ : state)
@@ -342,8 +441,10 @@ void CourseFrames(benchmark::State& state, bool hits)
         {
             if (!scene || !scene->Playing() || framesLeft == 0)
             {
-                scene.reset(); // the old world goes before the new one is made
-                scene = std::make_unique<RunningScene>("97");
+                if (scene)
+                    scene->Restart();
+                else
+                    scene = std::make_unique<RunningScene>("97");
                 if (!scene->Ready())
                 {
                     state.SkipWithError("the benchmark level did not build or does not play");
@@ -353,18 +454,22 @@ void CourseFrames(benchmark::State& state, bool hits)
             }
             const RunningScene::Signature before = scene->Now();
             const long allocations = AllocationCount();
+            if (stacks) stacks->Begin();
             const auto t0 = std::chrono::steady_clock::now();
             scene->Frame();
             const auto t1 = std::chrono::steady_clock::now();
+            if (stacks) stacks->End();
             --framesLeft;
             if ((scene->Now() == before) == hits) continue;
             allocationsTimed += AllocationCount() - allocations;
+            if (stacks) stacks->Keep();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
             break;
         }
     }
     state.counters["allocsPerFrame"] =
         static_cast<double>(allocationsTimed) / static_cast<double>(state.iterations());
+    if (stacks) stacks->Print(hits ? "hit frames" : "frames between hits");
 }
 } // namespace
 

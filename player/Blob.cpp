@@ -1,6 +1,7 @@
 #include "player/Blob.h"
 
 #include "core/CoolPool.h"
+#include "core/GameConst.h"
 #include "level/IPlayerCollider.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -55,6 +56,13 @@ double ShortestDecimal(float v)
     return std::strtod(buffer, nullptr);
 }
 
+int PoolSize(std::string_view tag)
+{
+    if (tag == Blob::SPLAT_FX_TAG) return Blob::SPLAT_POOL_SIZE;
+    if (tag == Blob::EXPLODE_FX_TAG) return Blob::EXPLODE_POOL_SIZE;
+    return Blob::FX_POOL_SIZE;
+}
+
 const SceneObject* EffectTemplate(World& world, const std::string& path, const char* field)
 {
     if (path.empty())
@@ -83,6 +91,8 @@ void Blob::Fields(FieldVisitor& v)
 
 void Blob::Init()
 {
+    // The parts' contacts read the element layers from it: loaded now, not in the first hit.
+    GameConst::Data();
     SetUpSkin();
     SetUpEffects();
     CollectParts();
@@ -156,7 +166,7 @@ void Blob::SetUpEffects()
                                                                   {INCREASE_ANIMATION_TAG, increase},
                                                                   {DECREASE_ANIMATION_TAG, decrease}};
     for (const auto& [tag, original] : effects)
-        if (original) pool->Init(tag, original, FX_POOL_SIZE);
+        if (original) pool->Init(tag, original, PoolSize(tag));
 }
 
 void Blob::CollectParts()

@@ -27,6 +27,11 @@ public:
     static constexpr const char* INCREASE_ANIMATION_TAG = "INCREASE_ANIMATION_TAG";
     static constexpr const char* DECREASE_ANIMATION_TAG = "DECREASE_ANIMATION_TAG";
     static constexpr int FX_POOL_SIZE = 2;
+    // Copies made with the pool are there before the hits, so a hit has one at hand. Splats stay
+    // on the road, so each obstacle hit takes a fresh one; an explosion is handed back after
+    // EXPLODE_DESPAWN_SECONDS. A run with more hits than this grows the pool as it goes.
+    static constexpr int SPLAT_POOL_SIZE = 32;
+    static constexpr int EXPLODE_POOL_SIZE = 8;
     static constexpr float RESIZE_SECONDS = 0.35f;
     static constexpr float MIN_SIZE = 0.7f;
     static constexpr float EXPLODE_DESPAWN_SECONDS = 5.0f;

@@ -28,13 +28,19 @@ void BlobMuscle::Disconnect()
 {
     alive = false;
     scaleTween.Kill();
-    Ref<BlobMuscle> self(this);
+    // A plain pointer fits the callback's own storage, so a hit allocates nothing for it. The
+    // tween dies with the part's object, and OnDestroy kills it if the part goes alone.
     scaleTween = Tweens::Scale(transform(), 0.0f, SCALE_SECONDS)
                      .OnComplete(
-                         [self]
+                         [this]
                          {
-                             if (self && self->blobRenderer) self->blobRenderer->Hide();
+                             if (blobRenderer) blobRenderer->Hide();
                          });
+}
+
+void BlobMuscle::OnDestroy()
+{
+    scaleTween.Kill();
 }
 
 void BlobMuscle::Connect()

@@ -28,6 +28,8 @@ public:
 
     void Fields(sq::FieldVisitor& v) override;
     void OnTriggerEnter(sq::TriggerVolume& other) override;
+    // Stops the shrink, whose callback reaches this part.
+    void OnDestroy() override;
 
     ::Blob* GetBlob() const { return blob.Get(); }
     void Init(::Blob* owner);

@@ -47,16 +47,17 @@ struct Tweens::Record
         bool reached; // the timeline has been at or past start since the last rewind
     };
 
-    uint32_t generation = 1;
+    // What every step of every tween reads comes first, so that it shares as few cache lines as
+    // can be; the rest is read when a tween starts, ends or is built.
+    bool alive = false; // false once completed (roots), killed or its target died
     bool freed = true;
-    bool alive = false;     // false once completed (roots), killed or its target died
     bool started = false;   // past its delay, start values read
     bool completed = false; // at its end; for a step this resets when the timeline goes back
     bool unscaled = false;
     Kind kind = Kind::Callback;
+    uint8_t axis = 0;
     LoopType loopType = LoopType::Restart;
     Ease ease = Ease::OutQuad;
-    uint8_t axis = 0;
     int32_t callbackDepth = 0; // inside one of its own callbacks: they must not be replaced now
     int loops = 1;
     float duration = 0.0f;
@@ -69,15 +70,17 @@ struct Tweens::Record
 
     Vector4 from{0.0f};
     Vector4 to{0.0f};
+    std::function<void(float)> floatSetter;
+    std::function<void()> onUpdate;
+
+    uint32_t generation = 1;
     Quaternion fromRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Quaternion toRotation{1.0f, 0.0f, 0.0f, 0.0f};
     float jumpHeight = 0.0f;
 
     std::function<float()> getter;
-    std::function<void(float)> floatSetter;
     std::function<void(const Vector3&)> vectorSetter;
     std::function<void(const Color&)> colorSetter;
-    std::function<void()> onUpdate;
     std::function<void()> onComplete;
 
     // sequences

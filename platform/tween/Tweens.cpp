@@ -37,6 +37,19 @@ Quaternion RotationAt(const Quaternion& from, const Quaternion& to, float f)
     return SlerpUnclamped(from, to, f);
 }
 
+// Inline, unlike the member: every running tween asks before and after its step.
+inline bool TargetLive(const Tweens::Record& r)
+{
+    if (SceneObject* o = r.object.Get()) return !o->Destroyed();
+    if (Component* c = r.component.Get()) return c->Object() && !c->Object()->Destroyed();
+    return false;
+}
+
+inline bool RecordLive(const Tweens::Record& r)
+{
+    return r.alive && TargetLive(r);
+}
+
 Vector3 V3(const Vector4& v)
 {
     return {v.x, v.y, v.z};
@@ -71,9 +84,22 @@ World* TweenTarget::GetWorld() const
 
 Tweens::Tweens()
 {
-    m_records.reserve(64);
-    m_order.reserve(64);
-    m_free.reserve(64);
+    m_blocks.reserve(16);
+    AddBlock();
+}
+
+Tweens::Record& Tweens::At(uint32_t slot) const
+{
+    return m_blocks[slot / BLOCK_RECORDS][slot % BLOCK_RECORDS];
+}
+
+void Tweens::AddBlock()
+{
+    m_blocks.push_back(std::make_unique<Record[]>(BLOCK_RECORDS));
+    // Every record may be live, or freed in one step: neither list may grow then.
+    const size_t capacity = m_blocks.size() * BLOCK_RECORDS;
+    m_order.reserve(capacity);
+    m_free.reserve(capacity);
 }
 
 Tweens::~Tweens() = default;
@@ -107,12 +133,10 @@ Tween Tweens::NewRecord(const TweenTarget& target, Kind kind, float seconds, Rec
     }
     else
     {
-        slot = static_cast<uint32_t>(m_records.size());
-        m_records.push_back(std::make_unique<Record>());
-        // Every record may be freed in one step; the free list must not grow then.
-        if (m_free.capacity() < m_records.size()) m_free.reserve(m_records.capacity());
+        if (m_recordCount == m_blocks.size() * BLOCK_RECORDS) AddBlock();
+        slot = m_recordCount++;
     }
-    Record& r = *m_records[slot];
+    Record& r = At(slot);
     r.freed = false;
     r.alive = true;
     r.kind = kind;
@@ -127,8 +151,8 @@ Tween Tweens::NewRecord(const TweenTarget& target, Kind kind, float seconds, Rec
 
 Tweens::Record* Tweens::Find(uint32_t slot, uint32_t generation) const
 {
-    if (slot >= m_records.size()) return nullptr;
-    Record* r = m_records[slot].get();
+    if (slot >= m_recordCount) return nullptr;
+    Record* r = &At(slot);
     return !r->freed && r->generation == generation ? r : nullptr;
 }
 
@@ -140,14 +164,12 @@ Tweens::Record* Tweens::Find(const Tween& handle) const
 
 bool Tweens::TargetAlive(const Record& r)
 {
-    if (SceneObject* o = r.object.Get()) return !o->Destroyed();
-    if (Component* c = r.component.Get()) return c->Object() && !c->Object()->Destroyed();
-    return false;
+    return TargetLive(r);
 }
 
 bool Tweens::Live(const Record& r)
 {
-    return r.alive && TargetAlive(r);
+    return RecordLive(r);
 }
 
 int Tweens::ActiveCount() const
@@ -155,7 +177,7 @@ int Tweens::ActiveCount() const
     int n = 0;
     for (uint32_t slot : m_order)
     {
-        const Record& r = *m_records[slot];
+        const Record& r = At(slot);
         if (r.parent < 0 && Live(r)) ++n;
     }
     return n;
@@ -166,7 +188,7 @@ int Tweens::FiniteActiveIn(const Scene* scene) const
     int n = 0;
     for (uint32_t slot : m_order)
     {
-        const Record& r = *m_records[slot];
+        const Record& r = At(slot);
         if (r.parent >= 0 || r.loops < 0 || !Live(r)) continue;
         const SceneObject* o = r.object ? r.object.Get() : (r.component ? r.component->Object() : nullptr);
         if (o && o->GetScene() == scene) ++n;
@@ -353,7 +375,7 @@ int Tweens::Kill(const TweenTarget& target, bool complete)
     const size_t count = system.m_order.size();
     for (size_t i = 0; i < count; ++i)
     {
-        Record& r = *system.m_records[system.m_order[i]];
+        Record& r = system.At(system.m_order[i]);
         if (!r.alive || r.parent >= 0) continue;
         const bool bound = object ? r.object.Get() == object : r.component.Get() == component;
         if (!bound) continue;
@@ -389,12 +411,12 @@ void Tweens::MarkDead(Record& r)
 {
     r.alive = false;
     for (const Record::Step& s : r.steps)
-        MarkDead(*m_records[s.slot]);
+        MarkDead(At(s.slot));
 }
 
 void Tweens::Free(uint32_t slot)
 {
-    Record& r = *m_records[slot];
+    Record& r = At(slot);
     if (r.freed) return;
     for (const Record::Step& s : r.steps)
         Free(s.slot);
@@ -466,9 +488,9 @@ void Tweens::Step(World& world)
     const size_t count = m_order.size();
     for (size_t i = 0; i < count; ++i)
     {
-        Record& r = *m_records[m_order[i]];
+        Record& r = At(m_order[i]);
         if (!r.alive || r.parent >= 0) continue;
-        if (!TargetAlive(r))
+        if (!TargetLive(r))
         {
             MarkDead(r);
             continue;
@@ -495,9 +517,9 @@ void Tweens::Step(World& world)
     for (size_t i = 0; i < m_order.size(); ++i)
     {
         const uint32_t slot = m_order[i];
-        Record& r = *m_records[slot];
+        Record& r = At(slot);
         if (r.freed || r.parent >= 0) continue; // sequence steps are owned, and freed, by their sequence
-        if (!Live(r))
+        if (!RecordLive(r))
         {
             Free(slot);
             continue;
@@ -541,19 +563,26 @@ void Tweens::Goto(Record& r, double elapsed)
     const float f = EaseValue(r.ease, t);
 
     ++r.callbackDepth;
-    if (r.kind == Kind::Sequence)
+    if (r.kind == Kind::Float)
+    {
+        // The commonest kind by far (fades, counters), and the one that needs no transform.
+        if (r.floatSetter) r.floatSetter(LerpExact(r.from.x, r.to.x, f));
+    }
+    else if (r.kind == Kind::Sequence)
         MoveSequence(r, loop, static_cast<double>(f) * length);
     else
         Apply(r, f);
-    if (r.onUpdate && Live(r)) r.onUpdate();
+    if (r.onUpdate && RecordLive(r)) r.onUpdate();
     --r.callbackDepth;
-    if (!Live(r)) return;
 
     if (!done)
     {
+        // Set even when a callback killed the tween or its target: a dead record's flag is never
+        // read again, and one check fewer is the saving of every running tween's step.
         r.completed = false;
         return;
     }
+    if (!RecordLive(r)) return;
     if (r.completed) return;
     r.completed = true;
     if (r.parent < 0)
@@ -598,7 +627,7 @@ void Tweens::MoveSteps(Record& seq, double timeline)
     for (size_t k = 0; k < n; ++k)
     {
         Record::Step& s = seq.steps[forward ? k : n - 1 - k];
-        Record& step = *m_records[s.slot];
+        Record& step = At(s.slot);
         if (!step.alive) continue;
         if (!TargetAlive(step))
         {
@@ -649,7 +678,7 @@ void Tweens::RewindSteps(Record& seq)
         Record::Step& s = seq.steps[k];
         if (!s.reached) continue;
         s.reached = false;
-        Record& step = *m_records[s.slot];
+        Record& step = At(s.slot);
         if (Live(step)) Rewind(step);
         if (!Live(seq)) return;
     }
@@ -709,12 +738,6 @@ void Tweens::StartValues(Record& r)
 
 void Tweens::Apply(Record& r, float f)
 {
-    // The commonest kind by far (fades, counters), and the one that needs no transform.
-    if (r.kind == Kind::Float)
-    {
-        if (r.floatSetter) r.floatSetter(LerpExact(r.from.x, r.to.x, f));
-        return;
-    }
     SceneObject* object = r.object.Get();
     switch (r.kind)
     {

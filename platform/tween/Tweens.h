@@ -114,7 +114,15 @@ private:
     void Kill(Record& r, bool complete);
     void PlaceStep(const Tween& seq, const Tween& step, Placement where, float atSeconds);
 
-    std::vector<std::unique_ptr<Record>> m_records;
+    // Records live in blocks that never move, so a record stays put while callbacks start new
+    // tweens; the first block is made with the system, so the first tweens of a world allocate
+    // nothing.
+    static constexpr uint32_t BLOCK_RECORDS = 128;
+    Record& At(uint32_t slot) const;
+    void AddBlock();
+
+    std::vector<std::unique_ptr<Record[]>> m_blocks;
+    uint32_t m_recordCount = 0;
     std::vector<uint32_t> m_order; // roots in creation order
     std::vector<uint32_t> m_free;
 };

@@ -19,6 +19,7 @@
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"
 #include "services/AndroidTaptic.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ScratchDir.h"
 
 #include <filesystem>
@@ -55,15 +56,16 @@ struct BlobBackends
     DesktopHost device; // records the haptic ticks
 };
 
-struct BlobRig : BlobBackends, PlayerWorld
+// The character with its blob, made in a world with no trace and, unless `withHost`, no host:
+// as a headless run without a trace plays.
+struct BlobScene : BlobBackends, PlayerWorld
 {
     ScratchDir scratch;
     fs::path dir = scratch.Path();
-    TraceCapture trace;
     Character* character = nullptr;
     Blob* blob = nullptr;
 
-    explicit BlobRig(const std::string& skin = "")
+    explicit BlobScene(const std::string& skin = "", bool withHost = false)
     {
         fs::path assets = SQ_ASSETS_DIR;
         for (const char* entry : {"Player", "Effects", "Skins", "GameConst.json", "ShopData.json"})
@@ -81,7 +83,7 @@ struct BlobRig : BlobBackends, PlayerWorld
             {"name":"Bubble","components":[{"type":"MeshRenderer","color":[1,0.5,0.2,0.4]}]}]})");
         world.resources().SetRoot(dir);
         Application::SetStore(&store);
-        HostBridge::SetCurrent(&device);
+        if (withHost) HostBridge::SetCurrent(&device);
         if (!skin.empty()) ShopManager::Instance()->SetCurrentSkin(skin);
         const Template* tpl = world.resources().LoadTemplate(world, "Player/Character");
         if (!tpl) return;
@@ -106,6 +108,18 @@ struct BlobRig : BlobBackends, PlayerWorld
     }
     std::string AnimState() const { return blob->Animator()->state; }
     bool BubbleShown() const { return blob->bubbleModel->ActiveSelf(); }
+    SceneObject* Visual(BlobType t) const { return Part(t)->blobRenderer->Object(); }
+};
+
+// The trace comes first, so that it records the blob's making.
+struct Traced
+{
+    TraceCapture trace;
+};
+
+struct BlobRig : Traced, BlobScene
+{
+    explicit BlobRig(const std::string& skin = "") : BlobScene(skin, true) {}
     int Haptics() const
     {
         int n = 0;
@@ -113,7 +127,6 @@ struct BlobRig : BlobBackends, PlayerWorld
             n += e["op"] == "vibrate";
         return n;
     }
-    SceneObject* Visual(BlobType t) const { return Part(t)->blobRenderer->Object(); }
 };
 using BlobFixture = RigFixture<BlobRig>;
 } // namespace
@@ -147,12 +160,17 @@ TEST_F(BlobFixture, InitFindsEveryPartWithItsVisualAndDressesTheEffects)
     MaterialPtr bubble = host.bubbleMaterials[0];
     EXPECT_EQ(bubble, blob->bubbleModel->GetComponent<MeshRenderer>()->SharedMaterial());
     CoolPool* pool = CoolPool::Instance();
-    for (const char* tag : {Blob::EXPLODE_FX_TAG, Blob::SPLAT_FX_TAG, Blob::INCREASE_ANIMATION_TAG,
-                            Blob::DECREASE_ANIMATION_TAG})
+    // The hit effects come with copies made ahead for the hits of a run.
+    const std::pair<const char*, int> pools[] = {{Blob::EXPLODE_FX_TAG, Blob::EXPLODE_POOL_SIZE},
+                                                 {Blob::SPLAT_FX_TAG, Blob::SPLAT_POOL_SIZE},
+                                                 {Blob::INCREASE_ANIMATION_TAG, Blob::FX_POOL_SIZE},
+                                                 {Blob::DECREASE_ANIMATION_TAG, Blob::FX_POOL_SIZE}};
+    for (const auto& [tag, size] : pools)
     {
         SCOPED_TRACE(tag);
-        ASSERT_EQ(pool->pooledDict[tag].size(), 2u);
-        EXPECT_FALSE(pool->pooledDict[tag][0]->ActiveSelf());
+        ASSERT_EQ(pool->pooledDict[tag].size(), static_cast<size_t>(size));
+        for (const Ref<SceneObject>& copy : pool->pooledDict[tag])
+            EXPECT_FALSE(copy->ActiveSelf());
     }
     Color main = blob->GetSkinModel()->mainColor;
     SceneObject* explode = pool->pooledDict[Blob::EXPLODE_FX_TAG][0].Get();
@@ -358,9 +376,20 @@ TEST_F(BlobFixture, HitEffectsAppearAtTheBlobAndOnlyTheExplosionGoesBack)
     Frames(60 * 5 + 5);
     EXPECT_FALSE(explode->ActiveSelf());
     EXPECT_TRUE(splat->ActiveSelf());
-    Hit(BlobType::ArmLeft);
-    Hit(BlobType::ArmRight); // the pool grows rather than moving the first splat
-    EXPECT_EQ(pool->pooledDict[Blob::SPLAT_FX_TAG].size(), 3u);
+    const Vector3 landed = splat->transform.Position();
+    character->Object()->transform.SetPosition({-1.0f, 0.0f, 30.0f});
+    // Every later hit takes a splat made ahead; past those the pool grows rather than moving the
+    // first splat.
+    for (int i = 1; i < Blob::SPLAT_POOL_SIZE; ++i)
+        Hit(BlobType::ArmLeft);
+    auto& splats = pool->pooledDict[Blob::SPLAT_FX_TAG];
+    EXPECT_EQ(splats.size(), static_cast<size_t>(Blob::SPLAT_POOL_SIZE));
+    for (const Ref<SceneObject>& s : splats)
+        EXPECT_TRUE(s->ActiveSelf());
+    EXPECT_EQ(splats.back()->transform.Position(), blob->transform().Position());
+    Hit(BlobType::ArmRight);
+    EXPECT_EQ(splats.size(), static_cast<size_t>(Blob::SPLAT_POOL_SIZE) + 1);
+    EXPECT_EQ(splat->transform.Position(), landed);
 }
 
 TEST_F(BlobFixture, MissingPartTypeIsLoggedAndSkipped)
@@ -492,4 +521,37 @@ TEST(BlobSkin, EveryCatalogueSkinDressesAllSixParts)
         for (const auto& e : r.trace.OfKind("log"))
             EXPECT_NE(e["level"], "error") << e.dump();
     }
+}
+
+// Once a run has had its first hit, a hit allocates nothing: its splat was made with the pool, the
+// part's shrink calls back through a pointer that fits the callback's own storage, and tween
+// records, handles' life blocks and timed calls are reused. (Under AddressSanitizer life blocks
+// come from the heap on purpose, so that it can check them.)
+TEST(BlobHits, HitsAfterTheFirstOfARunAllocateNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "blocks are not reused under AddressSanitizer";
+#endif
+    BlobScene scene;
+    ASSERT_NE(scene.blob, nullptr);
+    auto hitAndMend = [&](BlobType t)
+    {
+        scene.Hit(t);
+        scene.Frames(30);
+        scene.blob->Increase(); // the part comes back
+        scene.Frames(30);
+    };
+    hitAndMend(BlobType::ArmLeft); // the world's haptic state is made, the free lists filled
+    const long before = AllocationCount();
+    constexpr int HITS = 8;
+    for (int i = 0; i < HITS; ++i)
+        hitAndMend(i % 2 ? BlobType::ArmLeft : BlobType::Head);
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(scene.Attached().size(), 6u);
+    const auto& splats = CoolPool::Instance()->pooledDict[Blob::SPLAT_FX_TAG];
+    EXPECT_EQ(splats.size(), static_cast<size_t>(Blob::SPLAT_POOL_SIZE));
+    int landed = 0;
+    for (const Ref<SceneObject>& s : splats)
+        landed += s->ActiveSelf();
+    EXPECT_EQ(landed, HITS + 1);
 }

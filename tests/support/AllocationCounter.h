@@ -8,6 +8,8 @@
 #include <new>
 
 inline std::atomic<long> g_allocationCount{0};
+// Called with the size of every allocation while set; a benchmark uses it to find who allocates.
+inline void (*g_allocationHook)(std::size_t) = nullptr;
 
 inline long AllocationCount()
 {
@@ -19,6 +21,7 @@ inline long AllocationCount()
 [[gnu::noinline]] void* operator new(std::size_t n)
 {
     g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (g_allocationHook) g_allocationHook(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -29,6 +32,7 @@ inline long AllocationCount()
 [[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept
 {
     g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (g_allocationHook) g_allocationHook(n);
     return std::malloc(n ? n : 1);
 }
 [[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept
