@@ -480,6 +480,32 @@ void Tweens::PlaceStep(const Tween& seqHandle, const Tween& stepHandle, Placemen
 
 // ---------------------------------------------------------------- stepping
 
+// The step of nearly every running tween: started, in its one cycle, not a sequence, and short
+// of its end after this frame. It does what Goto does in that case, without Goto's other cases,
+// and is false (nothing done) in every other case.
+inline bool Tweens::StepWithinCycle(Record& r, double elapsed)
+{
+    if (!r.started || r.loops != 1 || r.kind == Kind::Sequence || !(r.duration > 0.0f)) return false;
+    const double length = r.duration;
+    const double full = r.delay + length * r.loops;
+    if (!(elapsed > 0.0) || elapsed >= full - TIME_TOLERANCE || elapsed < r.delay - TIME_TOLERANCE)
+        return false;
+    r.elapsed = elapsed;
+    const double local = std::max(0.0, elapsed - r.delay);
+    const float f = EaseValue(r.ease, static_cast<float>(local / length));
+    ++r.callbackDepth;
+    if (r.kind == Kind::Float)
+    {
+        if (r.floatSetter) r.floatSetter(LerpExact(r.from.x, r.to.x, f));
+    }
+    else
+        Apply(r, f);
+    if (r.onUpdate && RecordLive(r)) r.onUpdate();
+    --r.callbackDepth;
+    r.completed = false;
+    return true;
+}
+
 void Tweens::Step(World& world)
 {
     const double scaled = world.time.deltaTime;
@@ -497,7 +523,8 @@ void Tweens::Step(World& world)
         }
         try
         {
-            Goto(r, r.elapsed + (r.unscaled ? real : scaled));
+            const double elapsed = r.elapsed + (r.unscaled ? real : scaled);
+            if (!StepWithinCycle(r, elapsed)) Goto(r, elapsed);
         }
         catch (...)
         {

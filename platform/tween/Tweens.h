@@ -102,6 +102,7 @@ private:
     Record* BuildableSequence(const Tween& handle) const;
     static bool TargetAlive(const Record& r);
     static bool Live(const Record& r);
+    bool StepWithinCycle(Record& r, double elapsed);
     void Goto(Record& r, double elapsed);
     void MoveSequence(Record& seq, int64_t loop, double timeline);
     void MoveSteps(Record& seq, double timeline);
