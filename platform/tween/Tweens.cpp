@@ -409,6 +409,7 @@ void Tweens::Kill(Record& r, bool complete)
 
 void Tweens::MarkDead(Record& r)
 {
+    m_sweep = true;
     r.alive = false;
     for (const Record::Step& s : r.steps)
         MarkDead(At(s.slot));
@@ -473,6 +474,7 @@ void Tweens::PlaceStep(const Tween& seqHandle, const Tween& stepHandle, Placemen
     const float end = start + step->duration * static_cast<float>(step->loops);
     step->delay = 0.0f;
     step->parent = seqHandle.m_slot;
+    m_sweep = true; // the step leaves the roots
     seq->steps.push_back({stepHandle.m_slot, start, end, false});
     seq->lastStart = start;
     seq->duration = std::max(seq->duration, end);
@@ -512,6 +514,7 @@ void Tweens::Step(World& world)
     const double real = world.time.unscaledDeltaTime;
     // Tweens started from callbacks during this loop land past `count` and wait for the next frame.
     const size_t count = m_order.size();
+    const uint64_t tree = world.TreeVersion();
     for (size_t i = 0; i < count; ++i)
     {
         Record& r = At(m_order[i]);
@@ -539,6 +542,10 @@ void Tweens::Step(World& world)
         }
     }
 
+    // Every root was live when it stepped; with no tween marked dead or made a step since, and
+    // no object or component destroyed (which changes the tree version), every one still is.
+    if (!m_sweep && world.TreeVersion() == tree) return;
+    m_sweep = false;
     // Records are freed only here, never while callbacks may still hold on to them.
     size_t kept = 0;
     for (size_t i = 0; i < m_order.size(); ++i)

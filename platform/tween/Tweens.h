@@ -82,6 +82,9 @@ public:
     // this scene: a screen has settled when none is left.
     int FiniteActiveIn(const Scene* scene) const;
 
+    // Records made so far, running or free: the pool's size.
+    size_t RecordCount() const { return m_recordCount; }
+
     // The world's frame hook.
     void Step(World& world) override;
 
@@ -126,5 +129,8 @@ private:
     uint32_t m_recordCount = 0;
     std::vector<uint32_t> m_order; // roots in creation order
     std::vector<uint32_t> m_free;
+    // A record may have died or become a step since the last sweep of m_order. A target's death
+    // shows as a change of the world's tree version instead.
+    bool m_sweep = true;
 };
 } // namespace sq

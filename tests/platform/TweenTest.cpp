@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
@@ -536,6 +537,49 @@ TEST_F(TweenTest, TweensStartedFromCompletionCallbacksRunFromTheNextFrame)
     Frames(1, 0.25f);
     EXPECT_EQ(T().LocalPosition().x, 3.0f);
     EXPECT_EQ(world.tweens().ActiveCount(), 0);
+}
+
+// However a tween ends, its record goes back to the pool by the end of the frame after, so a game
+// that starts and ends tweens all the time keeps a pool of the size of what runs at once.
+TEST_F(TweenTest, EndedTweensGiveTheirRecordsBack)
+{
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"killed between frames",
+         [&]
+         {
+             Tween t = Tweens::Value(obj, 0.0f, 1.0f, 10.0f, [](float) {});
+             Frames(1);
+             t.Kill();
+             Frames(1);
+         }},
+        {"target destroyed by a later tween's callback",
+         [&]
+         {
+             SceneObject* victim = world.CreateObject("Victim");
+             Tween t = Tweens::Value(victim, 0.0f, 1.0f, 10.0f, [](float) {});
+             Tweens::Value(obj, 0.0f, 1.0f, 10.0f, [this, victim](float) { world.Destroy(victim); });
+             Frames(1);
+             EXPECT_FALSE(t.IsActive());
+             Tweens::Kill(obj);
+             Frames(1);
+         }},
+        {"placed in a sequence that ends",
+         [&]
+         {
+             Tweens::Sequence(obj).Append(Tweens::LocalMoveX(T(), 1.0f, 1.0f / 60.0f));
+             Frames(2);
+         }},
+    };
+    for (const auto& [name, ending] : endings)
+    {
+        SCOPED_TRACE(name);
+        ending();
+        const size_t pool = world.tweens().RecordCount();
+        for (int i = 0; i < 300; ++i)
+            ending();
+        EXPECT_EQ(world.tweens().RecordCount(), pool);
+        EXPECT_EQ(world.tweens().ActiveCount(), 0);
+    }
 }
 
 TEST_F(TweenTest, SteppingAllocatesNothing)
