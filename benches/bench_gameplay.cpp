@@ -435,6 +435,10 @@ void CourseFrames(benchmark::State& state, bool hits)
     if (AllocationStacks::Wanted()) stacks = std::make_unique<AllocationStacks>();
     int framesLeft = 0;
     long allocationsTimed = 0;
+    // The world's first run loads what its first hits need (sound clips, the haptics' state);
+    // the game plays every later run of the process in the same world.
+    int run = 0;
+    long laterFrames = 0, laterAllocations = 0;
     for (auto _ : state)
     {
         for (;;)
@@ -442,7 +446,10 @@ void CourseFrames(benchmark::State& state, bool hits)
             if (!scene || !scene->Playing() || framesLeft == 0)
             {
                 if (scene)
+                {
                     scene->Restart();
+                    ++run;
+                }
                 else
                     scene = std::make_unique<RunningScene>("97");
                 if (!scene->Ready())
@@ -462,6 +469,11 @@ void CourseFrames(benchmark::State& state, bool hits)
             --framesLeft;
             if ((scene->Now() == before) == hits) continue;
             allocationsTimed += AllocationCount() - allocations;
+            if (run > 0)
+            {
+                ++laterFrames;
+                laterAllocations += AllocationCount() - allocations;
+            }
             if (stacks) stacks->Keep();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
             break;
@@ -469,6 +481,9 @@ void CourseFrames(benchmark::State& state, bool hits)
     }
     state.counters["allocsPerFrame"] =
         static_cast<double>(allocationsTimed) / static_cast<double>(state.iterations());
+    state.counters["allocsPerFrameLaterRuns"] =
+        laterFrames ? static_cast<double>(laterAllocations) / static_cast<double>(laterFrames) : 0.0;
+    state.counters["laterRunFrames"] = static_cast<double>(laterFrames);
     if (stacks) stacks->Print(hits ? "hit frames" : "frames between hits");
 }
 } // namespace
