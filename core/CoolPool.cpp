@@ -44,6 +44,18 @@ void CoolPool::Init(const std::string& tag, const SceneObject* objectToPool, int
         copy->SetActive(false);
         list.emplace_back(copy);
     }
+    ReserveDespawns(list.size());
+}
+
+void CoolPool::ReserveDespawns(std::size_t count)
+{
+    // Each pooled object may wait on one delayed despawn. Making that many routine frames and
+    // dropping them unstarted leaves them on the frames' free list, so a hit that despawns later
+    // takes one from there instead of the heap.
+    std::vector<Routine> frames;
+    frames.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        frames.push_back(DespawnLater({}, 0.0f));
 }
 
 SceneObject* CoolPool::SpawnObject(const std::string& tag)

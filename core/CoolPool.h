@@ -44,4 +44,5 @@ public:
 private:
     sq::SceneObject* SpawnObject(const std::string& tag);
     sq::Routine DespawnLater(sq::Ref<sq::SceneObject> object, float delaySeconds);
+    void ReserveDespawns(std::size_t count);
 };

@@ -28,6 +28,7 @@
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "services/SoundManager.h"
+#include "services/Taptic.h"
 
 #include <cmath>
 #include <iterator>
@@ -230,6 +231,9 @@ void Gameplay::Play()
     if (SceneMaster* sm = SceneMaster::Instance()) sm->CloseScene(SceneID::Home);
     if (character) character->Play();
     if (hud) hud->SetProgressVisible(true);
+    // Clips and the vibrator's state are made as the run starts rather than at its first hit.
+    if (SoundManager* sound = SoundManager::Instance()) sound->PreloadSFX();
+    Taptic::Prepare();
     RunReport::Current().playStartSeconds = world().time.time;
     ChangeState(GameState::Play);
 }

@@ -28,6 +28,13 @@ AndroidTaptic::Cache& AndroidTaptic::S()
     return CurrentState<Cache>();
 }
 
+void AndroidTaptic::Prepare()
+{
+    S();
+    static_cast<void>(HostBridge::Current());
+    static_cast<void>(HostBridge::Generation());
+}
+
 void AndroidTaptic::Reset()
 {
     S().host = nullptr;

@@ -36,6 +36,9 @@ public:
                                int repeat);
     static void AndroidVibrate(const std::vector<int64_t>& pattern, int repeat);
     static void AndroidCancelVibrations();
+    // Makes the world's vibration state ahead (without asking the host for anything), so that the
+    // first vibration, on a hit, allocates nothing.
+    static void Prepare();
     // Read once from the operating-system description; 0 when it names no level.
     static int AndroidSDKVersion();
     // The level in a description: the three characters after its first "-"; 0 when they are no number.

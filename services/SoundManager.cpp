@@ -7,8 +7,10 @@
 #include "platform/template/ComponentRegistry.h"
 #include "profile/UserSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 using namespace sq;
 
@@ -178,6 +180,29 @@ bool SoundManager::SoundOn()
 {
     UserSettings* settings = UserSettings::Instance();
     return !settings || settings->SoundOn();
+}
+
+void SoundManager::PreloadSFX()
+{
+    if (!SoundOn()) return;
+    if (!sfxAS) sfxAS = Application::Audio();
+    if (!sfxAS) return;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(world().resources().Root() / resourceFolder, ec))
+        if (entry.path().extension() == ".wav" && dict.find(entry.path().stem().string()) == dict.end())
+            files.push_back(entry.path());
+    // The folder's order is the file system's; loading in name order keeps runs alike.
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+    {
+        std::filesystem::path resolved =
+            world().resources().Resolve(resourceFolder + "/" + file.stem().string(), ".wav");
+        if (resolved.empty()) continue;
+        if (std::shared_ptr<AudioClip> clip = sfxAS->LoadClip(resolved.string()))
+            dict.emplace(file.stem().string(), std::move(clip));
+    }
 }
 
 void SoundManager::PlaySFX(std::string_view key, float volume)

@@ -46,6 +46,10 @@ public:
     // Plays clip `key` once at `volume` (0..1). Nothing while the sound setting is off; a missing
     // clip is logged and retried on the next call. A cached clip plays without allocating.
     void PlaySFX(std::string_view key, float volume);
+    // Loads every effect of the resource folder not loaded yet, so that the first play of each (on a
+    // hit, a pickup) reads no file and allocates nothing. One that cannot be read is left to
+    // PlaySFX, which reports it when it is wanted.
+    void PreloadSFX();
 
     const std::map<std::string, std::shared_ptr<sq::AudioClip>, std::less<>>& Dict() const { return dict; }
 

@@ -46,3 +46,10 @@ void Taptic::Default()
     if (!Allowed()) return;
     if (sq::HostBridge* host = sq::HostBridge::Current()) host->DefaultVibration();
 }
+
+void Taptic::Prepare()
+{
+    // Reading the switch makes the world's copy of it.
+    static_cast<void>(static_cast<bool>(tapticOn));
+    AndroidTaptic::Prepare();
+}

@@ -19,6 +19,8 @@ public:
     static void Vibrate();
     // The platform's own default vibration.
     static void Default();
+    // Readies the platform's vibrator state before the run, so feedback on a hit allocates nothing.
+    static void Prepare();
 
 private:
     static bool Allowed();

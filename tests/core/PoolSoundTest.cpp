@@ -2,6 +2,7 @@
 #include "core/SimplePool.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
+#include "platform/resources/Resources.h"
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/ComponentRegistry.h"
 #include "platform/trace/Trace.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -280,6 +282,32 @@ TEST_F(PoolFixture, CachedPlayDoesNotAllocate)
         sound->PlaySFX("DM-CGS-32", 0.8f);
     EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_EQ(audio.PlayCount(), 101u);
+}
+
+// A run reads its effects as it starts, so that the first hit or pickup finds its clip loaded.
+// With the sound off nothing is read: no play would use it.
+TEST_F(PoolFixture, PreloadedEffectsPlayTheirFirstTimeWithoutLoading)
+{
+    SoundManager* sound = SoundManager::Instance();
+    store.SetInt("SoundOn", 0);
+    sound->PreloadSFX();
+    EXPECT_TRUE(sound->Dict().empty());
+
+    store.SetInt("SoundOn", 1);
+    sound->PreloadSFX();
+    size_t clips = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(world.resources().Root() / "Sounds"))
+        clips += entry.path().extension() == ".wav";
+    ASSERT_GT(clips, 0u);
+    EXPECT_EQ(sound->Dict().size(), clips);
+    std::vector<std::string> keys;
+    for (const auto& [key, clip] : sound->Dict())
+        keys.push_back(key);
+    const long before = AllocationCount();
+    for (const std::string& key : keys)
+        sound->PlaySFX(key, 1);
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(audio.PlayCount(), clips);
 }
 
 // ---------------------------------------------------------------- SimplePool
