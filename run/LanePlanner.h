@@ -27,6 +27,5 @@ private:
     std::vector<float> m_next;
     std::vector<int> m_choice;
     std::vector<float> m_penalty;
-    std::vector<float> m_reachable;
     std::vector<float> m_scores;
 };

@@ -2,7 +2,11 @@
 
 #include "run/LanePlanner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -19,6 +23,62 @@ Mark Prize(float ahead, float lateral)
 Mark Slot(float ahead, float lateral, float weight)
 {
     return {ahead - 0.4f, ahead + 0.4f, lateral, 1.0f, weight, true};
+}
+
+// The planner's search written the plain way: every lane of every slice against every lane within
+// reach. The planner must choose exactly as this does, to the last bit: the bots' runs are compared
+// byte for byte from build to build.
+float PlainPlanLane(const std::vector<Mark>& marks, float lane, float halfWidth, float lateralPerUnit,
+                    float lookahead, int slicesOn)
+{
+    constexpr float STEP = 0.2f, LIMIT = LanePlanner::LANE_LIMIT;
+    constexpr int LANES = 27;
+    auto at = [](int i) { return -LIMIT + STEP * static_cast<float>(i); };
+    const int slices = std::max(3, static_cast<int>(lookahead));
+    slicesOn = std::clamp(slicesOn, 1, slices);
+    std::vector<float> worth(static_cast<size_t>(slices * LANES), 0.0f);
+    for (const Mark& m : marks)
+    {
+        if (m.farAhead < 0.0f || m.nearAhead > lookahead) continue;
+        const float pad = m.weight < 0.0f ? 1.0f : 0.0f;
+        const int s0 = std::max(0, static_cast<int>(std::floor(m.nearAhead - pad)));
+        const int s1 = std::min(slices - 1, static_cast<int>(std::floor(m.farAhead + pad)));
+        const float margin = m.weight < 0.0f ? 0.05f : -0.1f;
+        for (int l = 0; l < LANES; ++l)
+        {
+            const float d = std::fabs(at(l) - m.lateral);
+            if (m.centreOnly ? d > m.half : d >= m.half + halfWidth + margin) continue;
+            for (int s = s0; s <= s1; ++s)
+                worth[static_cast<size_t>(s * LANES + l)] += m.weight;
+        }
+    }
+    const int reach = std::max(1, static_cast<int>(lateralPerUnit / STEP));
+    std::vector<float> best(LANES, 0.0f), next(LANES);
+    std::vector<int> choice(static_cast<size_t>(slices * LANES));
+    for (int s = slices - 1; s >= 0; --s)
+    {
+        for (int l = 0; l < LANES; ++l)
+        {
+            float bestNext = -1e30f;
+            int bestLane = l;
+            for (int n = std::max(0, l - reach); n <= std::min(LANES - 1, l + reach); ++n)
+            {
+                const float v = best[static_cast<size_t>(n)] - 0.02f * static_cast<float>(std::abs(n - l));
+                if (v > bestNext)
+                {
+                    bestNext = v;
+                    bestLane = n;
+                }
+            }
+            next[static_cast<size_t>(l)] = worth[static_cast<size_t>(s * LANES + l)] + bestNext;
+            choice[static_cast<size_t>(s * LANES + l)] = bestLane;
+        }
+        best.swap(next);
+    }
+    int l = std::clamp(static_cast<int>(std::lround((lane + LIMIT) / STEP)), 0, LANES - 1);
+    for (int s = 0; s < slicesOn; ++s)
+        l = choice[static_cast<size_t>(s * LANES + l)];
+    return at(l);
 }
 
 // The lane the planner arrives at when it follows its own plan for `steps` slices.
@@ -92,4 +152,60 @@ TEST(BotPlanTest, ThePlanGoesRoundHarmTowardsPrizesAndThroughTheWeakestSlot)
     // the wall is passed.
     EXPECT_GT(std::abs(Follow({Harm(6, 0)}, 0.0f, 6)), 0.45f + 0.74f);
     EXPECT_GT(Follow({Harm(5, -1.0f, 2.0f), Prize(14, -2.0f)}, 0.0f, 5), 1.0f + 0.74f);
+}
+
+TEST(BotPlanTest, ThePlannerChoosesExactlyAsThePlainSearchOnRandomRoads)
+{
+    // Roads as busy as the catalogue's and busier, marks of every shape, blobs of every width, reaches
+    // from one lane to past the road's width; each road is followed for a few steps, as a bot does,
+    // with the same planner (it keeps its grids from call to call).
+    std::mt19937 rng(20261226u);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    const float weights[] = {-7.5f, -6.0f, -5.0f, -4.5f, -3.0f, -1.5f, -1.0f, 0.2f,
+                             0.3f,  0.5f,  1.0f,  2.0f,  2.5f,  3.0f,  4.0f};
+    LanePlanner planner;
+    int moved = 0;
+    for (int road = 0; road < 400; ++road)
+    {
+        std::vector<Mark> marks(std::uniform_int_distribution<int>(0, 60)(rng));
+        for (Mark& m : marks)
+        {
+            const float near = uniform(-3.0f, 32.0f);
+            // Lanes that fall on the grid's own lanes, and exactly on their edges, as well as anywhere.
+            const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+            const float lateral =
+                kind == 0 ? -2.6f + 0.2f * static_cast<float>(std::uniform_int_distribution<int>(-2, 28)(rng))
+                : kind == 1 ? std::round(uniform(-3.2f, 3.2f) * 10.0f) / 10.0f
+                            : uniform(-3.5f, 3.5f);
+            m = {near,
+                 near + uniform(0.0f, 3.0f),
+                 lateral,
+                 kind == 3 ? 0.5f : uniform(0.0f, 1.6f),
+                 weights[std::uniform_int_distribution<size_t>(0, std::size(weights) - 1)(rng)],
+                 std::uniform_int_distribution<int>(0, 3)(rng) == 0};
+        }
+        if (road % 50 == 7 && !marks.empty()) marks[0].lateral = std::numeric_limits<float>::quiet_NaN();
+        float lane = uniform(-2.8f, 2.8f);
+        const float halfWidth = uniform(0.3f, 1.3f);
+        const float lateralPerUnit = road % 40 == 0 ? uniform(0.0f, 8.0f) : uniform(0.3f, 1.0f);
+        const float lookahead = road % 3 == 0 ? 28.0f : uniform(1.0f, 30.0f);
+        const int slicesOn = road % 4 == 0 ? std::uniform_int_distribution<int>(1, 12)(rng) : 1;
+        for (int step = 0; step < 8; ++step)
+        {
+            SCOPED_TRACE(testing::Message() << "road " << road << ", step " << step);
+            const float plain = PlainPlanLane(marks, lane, halfWidth, lateralPerUnit, lookahead, slicesOn);
+            const float planned =
+                planner.PlanLane(marks, lane, halfWidth, lateralPerUnit, lookahead, slicesOn);
+            ASSERT_EQ(planned, plain);
+            moved += planned != lane;
+            lane = planned;
+            for (Mark& m : marks)
+            {
+                m.nearAhead -= 0.37f;
+                m.farAhead -= 0.37f;
+            }
+        }
+    }
+    // The roads made the plans go somewhere, so the comparison was of real choices.
+    EXPECT_GT(moved, 1000);
 }
