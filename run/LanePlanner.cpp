@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,7 @@ constexpr int EDGE = ROW;
 constexpr float OFF_ROAD = -std::numeric_limits<float>::infinity();
 
 using Group = float __attribute__((vector_size(GROUP * sizeof(float))));
+using Lanes = int32_t __attribute__((vector_size(GROUP * sizeof(int32_t))));
 
 Group Load(const float* p)
 {
@@ -142,58 +144,53 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     // every lane of the slice beyond is worth the same, staying put is best (moving only costs).
     const int reach =
         std::min(PLAN_LANES - 1, std::max(1, static_cast<int>(lateralPerUnit * PLAN_SLICE / PLAN_LANE_STEP)));
-    m_penalty.resize(static_cast<size_t>(PLAN_LANES));
-    for (int d = 0; d < PLAN_LANES; ++d)
+    Group cost[PLAN_LANES];
+    for (int d = 0; d <= reach; ++d)
         // Moving costs a little, so the bot keeps its lane when nothing is at stake.
-        m_penalty[static_cast<size_t>(d)] = 0.02f * static_cast<float>(d);
+        cost[d] = Spread(0.02f * static_cast<float>(d));
     m_best.assign(static_cast<size_t>(EDGE + ROW + EDGE), OFF_ROAD);
     m_next.assign(m_best.size(), OFF_ROAD);
     std::fill_n(m_best.begin() + EDGE, PLAN_LANES, 0.0f);
-    m_choice.resize(
-        static_cast<size_t>(slices * PLAN_LANES)); // all slices, so a longer reach never regrows it
-    bool uniform = true;                           // every lane of m_best is worth the same
+    m_choice.resize(static_cast<size_t>(slices * ROW)); // all slices, so a longer reach never regrows it
+    bool uniform = true;                                // every lane of m_best is worth the same
     for (int s = std::max(deepest, slicesOn - 1); s >= 0; --s)
     {
         const float* best = m_best.data() + EDGE;
-        const float* penalty = m_penalty.data();
         const float* worth = m_worth.data() + static_cast<size_t>(s * ROW);
         float* next = m_next.data() + EDGE;
         if (s < slicesOn)
-            for (int l = 0; l < PLAN_LANES; ++l)
+        {
+            // Lane by lane the nearer lanes first, left to right: a later lane wins only when it is
+            // worth strictly more, so of equal paths the leftmost is kept.
+            for (int g = 0; g < ROW; g += GROUP)
             {
-                float bestNext = -1e30f;
-                int bestLane = l;
-                const int lo = std::max(0, l - reach), hi = std::min(PLAN_LANES - 1, l + reach);
-                for (int n = lo; n <= hi; ++n)
+                const Lanes here = Lanes{0, 1, 2, 3} + g;
+                Group bestNext = Spread(-1e30f);
+                Lanes bestLane = here;
+                for (int k = -reach; k <= reach; ++k)
                 {
-                    const float v = best[n] - penalty[std::abs(n - l)];
-                    if (v > bestNext)
-                    {
-                        bestNext = v;
-                        bestLane = n;
-                    }
+                    const Group v = Load(best + g + k) - cost[std::abs(k)];
+                    const Lanes better = v > bestNext;
+                    bestNext = better ? v : bestNext;
+                    bestLane = better ? here + k : bestLane;
                 }
-                next[l] = worth[l] + bestNext;
-                m_choice[static_cast<size_t>(s * PLAN_LANES + l)] = bestLane;
+                Store(next + g, Load(worth + g) + bestNext);
+                std::memcpy(m_choice.data() + static_cast<size_t>(s * ROW + g), &bestLane, sizeof bestLane);
             }
+        }
         else if (uniform)
             for (int g = 0; g < ROW; g += GROUP)
                 Store(next + g, Load(worth + g) + Max(Spread(-1e30f), Load(best + g)));
         else
         {
             // The largest of the lanes within reach, less the cost of getting there.
-            Group acc[ROW / GROUP];
             for (int g = 0; g < ROW; g += GROUP)
-                acc[g / GROUP] = Max(Spread(-1e30f), Load(best + g) - Spread(penalty[0]));
-            for (int d = 1; d <= reach; ++d)
             {
-                const Group cost = Spread(penalty[d]);
-                for (int g = 0; g < ROW; g += GROUP)
-                    acc[g / GROUP] =
-                        Max(Max(acc[g / GROUP], Load(best + g + d) - cost), Load(best + g - d) - cost);
+                Group acc = Max(Spread(-1e30f), Load(best + g) - cost[0]);
+                for (int d = 1; d <= reach; ++d)
+                    acc = Max(Max(acc, Load(best + g + d) - cost[d]), Load(best + g - d) - cost[d]);
+                Store(next + g, Load(worth + g) + acc);
             }
-            for (int g = 0; g < ROW; g += GROUP)
-                Store(next + g, Load(worth + g) + acc[g / GROUP]);
         }
         std::fill(next + PLAN_LANES, next + ROW, OFF_ROAD);
         m_best.swap(m_next);
@@ -205,6 +202,6 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     // Head for where the best path is `slicesOn` slices on; further would cut the corners it goes
     // round.
     for (int s = 0; s < slicesOn; ++s)
-        l = m_choice[static_cast<size_t>(s * PLAN_LANES + l)];
+        l = m_choice[static_cast<size_t>(s * ROW + l)];
     return PlanLaneAt(l);
 }
