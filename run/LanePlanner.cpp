@@ -123,6 +123,22 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
                     nearest = l;
             if (!touches(nearest)) continue;
             lo = hi = nearest;
+            // From where the run's ends should be, a step or so to where they are.
+            const float span = m.centreOnly ? m.half : reach;
+            if (std::isfinite(span))
+            {
+                auto laneOf = [&](float x, int low, int high)
+                {
+                    return static_cast<int>(std::clamp((x + LANE_LIMIT) / PLAN_LANE_STEP,
+                                                       static_cast<float>(low), static_cast<float>(high)));
+                };
+                lo = laneOf(m.lateral - span, 0, nearest);
+                hi = laneOf(m.lateral + span, nearest, PLAN_LANES - 1);
+                while (lo < nearest && !touches(lo))
+                    ++lo;
+                while (hi > nearest && !touches(hi))
+                    --hi;
+            }
             while (lo > 0 && touches(lo - 1))
                 --lo;
             while (hi < PLAN_LANES - 1 && touches(hi + 1))
@@ -131,11 +147,20 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         else if (!touches(0))
             continue;
         deepest = std::max(deepest, s1);
+        // Four lanes at a time, nothing added beside the run: no entry is ever minus zero (every
+        // one starts at zero), so adding zero leaves it as it is.
+        Group add[ROW / GROUP];
+        const int g0 = lo / GROUP * GROUP, g1 = hi / GROUP * GROUP;
+        for (int g = g0; g <= g1; g += GROUP)
+        {
+            const Lanes here = Lanes{0, 1, 2, 3} + g;
+            add[g / GROUP] = ((here >= lo) & (here <= hi)) ? Spread(m.weight) : Spread(0.0f);
+        }
         for (int s = s0; s <= s1; ++s)
         {
             float* row = m_worth.data() + static_cast<size_t>(s * ROW);
-            for (int l = lo; l <= hi; ++l)
-                row[l] += m.weight;
+            for (int g = g0; g <= g1; g += GROUP)
+                Store(row + g, Load(row + g) + add[g / GROUP]);
         }
     }
     // Backward pass: the best worth from each slice and lane to the end of the view, moving at
