@@ -6,6 +6,7 @@
 
 #include "run/RoadAhead.h"
 
+#include <cstdint>
 #include <vector>
 
 class LanePlanner
@@ -25,8 +26,6 @@ private:
     std::vector<float> m_worth;
     std::vector<float> m_best;
     std::vector<float> m_next;
-    std::vector<int> m_choice;
-    std::vector<float> m_penalty;
-    std::vector<float> m_reachable;
+    std::vector<int32_t> m_choice;
     std::vector<float> m_scores;
 };

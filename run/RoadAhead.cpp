@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace sq;
 
@@ -30,13 +31,9 @@ constexpr float BLOB_HALF_WIDTH = 0.74f;
 // it, with the road distance and lateral offset of its origin.
 struct RoadFrame
 {
-    Matrix4x4 toLocal;
+    const Matrix4x4& toLocal;
     float ahead;   // road distance from the runner to the frame's origin
     float lateral; // the frame origin's offset from the centre line
-    RoadFrame(const Transform& frame, float aheadAt, float lateralAt)
-        : toLocal(frame.WorldToLocal()), ahead(aheadAt), lateral(lateralAt)
-    {
-    }
     Vector3 Local(const Vector3& world) const { return TransformPoint(toLocal, world); }
     float Ahead(const Vector3& world) const { return ahead + Local(world).z; }
     float Lateral(const Vector3& world) const { return lateral + Local(world).x; }
@@ -82,11 +79,9 @@ bool Is(const Element& e, const char* type)
 // What a contact with this element is worth to the run, as bands of road; slot rows give a band
 // per slot, and moving obstacles the stretch they sweep (or, foreseen, where they will be).
 template <class F>
-void Appraise(RoadKind kind, Element& e, const TriggerVolume& volume, const RoadFrame& f,
+void Appraise(RoadKind kind, Element& e, float x0, float x1, float z0, float z1, const RoadFrame& f,
               const RoadJudge& judge, bool gateMisread, F&& band)
 {
-    float x0, x1, z0, z1;
-    Extent(volume, f, x0, x1, z0, z1);
     auto whole = [&](float weight) {
         band(RoadMark{z0, z1, 0.5f * (x0 + x1), 0.5f * (x1 - x0), weight, false});
     };
@@ -200,9 +195,10 @@ RoadAhead::RoadAhead()
 {
     // Room for a blob's part volumes and a section's tree, so that measuring does not allocate.
     m_scratch.reserve(256);
+    m_blobParts.reserve(64);
 }
 
-const RoadAhead::SectionList& RoadAhead::ListOf(Level& level, size_t index)
+RoadAhead::SectionList& RoadAhead::ListOf(Level& level, size_t index)
 {
     if (m_level.Get() != &level)
     {
@@ -265,6 +261,66 @@ bool RoadAhead::Misjudges(const Element& e, const Entry& entry, const RoadJudge&
     return h % 100u < judge.gateMisreadPercent;
 }
 
+const Matrix4x4& RoadAhead::Read(Entry& entry, const Transform& frame, const TriggerVolume& volume)
+{
+    // A pose number rises with every change after the pose was last read, so equal numbers mean
+    // bit for bit the same matrices as last time.
+    if (!entry.framed || entry.framePose != frame.PoseVersion())
+    {
+        entry.toLocal = frame.WorldToLocal();
+        entry.framePose = frame.PoseVersion();
+        entry.framed = true;
+        entry.placed = entry.measured = false;
+    }
+    const Transform& at = volume.transform();
+    if (!entry.placed || entry.volumePose != at.PoseVersion())
+    {
+        entry.aheadLocal = TransformPoint(entry.toLocal, at.Position()).z;
+        entry.volumePose = at.PoseVersion();
+        entry.placed = true;
+        entry.measured = false;
+    }
+    return entry.toLocal;
+}
+
+bool RoadAhead::ReadExtent(Entry& entry, const TriggerVolume& volume, float lateral, float ahead, float& x0,
+                           float& x1, float& z0, float& z1)
+{
+    if (!entry.measured || std::memcmp(&entry.center, &volume.center, sizeof(Vector3)) != 0 ||
+        std::memcmp(&entry.size, &volume.size, sizeof(Vector3)) != 0)
+    {
+        // The box's corners in the frame: adding the frame's place keeps their order, so the
+        // extent is the place plus the corners' own least and greatest.
+        const Bounds b = volume.WorldBounds();
+        float lx0 = std::numeric_limits<float>::infinity(), lz0 = lx0, lx1 = -lx0, lz1 = -lx0;
+        bool finite = true;
+        for (int c = 0; c < 8; ++c)
+        {
+            const Vector3 p =
+                b.center + Vector3((c & 1) ? b.extents.x : -b.extents.x, (c & 2) ? b.extents.y : -b.extents.y,
+                                   (c & 4) ? b.extents.z : -b.extents.z);
+            const Vector3 local = TransformPoint(entry.toLocal, p);
+            finite = finite && std::isfinite(local.x) && std::isfinite(local.z);
+            lx0 = std::min(lx0, local.x);
+            lx1 = std::max(lx1, local.x);
+            lz0 = std::min(lz0, local.z);
+            lz1 = std::max(lz1, local.z);
+        }
+        entry.corners = {lx0, lx1, lz0, lz1};
+        entry.center = volume.center;
+        entry.size = volume.size;
+        entry.measured = finite;
+        if (!finite) return false;
+    }
+    // Where a sum is not a number or leaves the range the plain reading starts from, it decides.
+    if (!std::isfinite(lateral) || !std::isfinite(ahead)) return false;
+    x0 = std::min(1e9f, lateral + entry.corners[0]);
+    x1 = std::max(-1e9f, lateral + entry.corners[1]);
+    z0 = std::min(1e9f, ahead + entry.corners[2]);
+    z1 = std::max(-1e9f, ahead + entry.corners[3]);
+    return true;
+}
+
 void RoadAhead::Survey(Gameplay& game, float lookahead, const RoadJudge& judge, std::vector<RoadMark>& out)
 {
     out.clear();
@@ -278,8 +334,8 @@ void RoadAhead::Survey(Gameplay& game, float lookahead, const RoadJudge& judge, 
     {
         LevelPart* part = level->levelParts[i].Get();
         if (!part) break;
-        const SectionList& list = ListOf(*level, i);
-        for (const Entry& entry : list.entries)
+        SectionList& list = ListOf(*level, i);
+        for (Entry& entry : list.entries)
         {
             TriggerVolume* volume = entry.volume.Get();
             Element* e = entry.element.Get();
@@ -287,13 +343,16 @@ void RoadAhead::Survey(Gameplay& game, float lookahead, const RoadJudge& judge, 
             const SceneObject& owner = *volume->Object();
             if (!owner.ActiveInHierarchy() || !volume->Enabled() || !elementLayers.Contains(owner.layer))
                 continue;
-            const RoadFrame f = list.road ? RoadFrame(e->transform(), base + e->Position(), e->Lane())
-                                          : RoadFrame(part->transform(), base, 0.0f);
-            const float ahead = f.Ahead(volume->transform().Position());
+            const RoadFrame f{Read(entry, list.road ? e->transform() : part->transform(), *volume),
+                              list.road ? base + e->Position() : base, list.road ? e->Lane() : 0.0f};
+            const float ahead = f.ahead + entry.aheadLocal;
             if (ahead < -6.0f || ahead > lookahead + 6.0f) continue;
+            float x0, x1, z0, z1;
+            if (!ReadExtent(entry, *volume, f.lateral, f.ahead, x0, x1, z0, z1))
+                Extent(*volume, f, x0, x1, z0, z1);
             const bool gateMisread =
                 judge.gateMisreadPercent > 0 && entry.kind == RoadKind::Gate && Misjudges(*e, entry, judge);
-            Appraise(entry.kind, *e, *volume, f, judge, gateMisread,
+            Appraise(entry.kind, *e, x0, x1, z0, z1, f, judge, gateMisread,
                      [&](const RoadMark& b)
                      {
                          if (b.farAhead < -0.5f || b.nearAhead > lookahead) return;
@@ -306,15 +365,23 @@ void RoadAhead::Survey(Gameplay& game, float lookahead, const RoadJudge& judge, 
 
 float RoadAhead::HalfWidth(const Character& c)
 {
-    const Blob* blob = c.GetBlob();
+    Blob* blob = c.GetBlob();
     const Transform* head = c.Head();
     if (!blob || !head) return BLOB_HALF_WIDTH;
     const Vector3 right = c.transform().Right();
     const Vector3 centre = head->Position();
     float half = 0.0f;
-    m_scratch.clear();
-    blob->Object()->GetComponentsInChildren(m_scratch);
-    for (TriggerVolume* v : m_scratch)
+    // The blob's part volumes are listed again only when the world's tree has changed: parts come,
+    // go and turn on or off only with a change that the tree's number counts.
+    const uint64_t tree = blob->world().TreeVersion();
+    if (m_blob.Get() != blob || tree != m_blobTree)
+    {
+        m_blob = blob;
+        m_blobTree = tree;
+        m_blobParts.clear();
+        blob->Object()->GetComponentsInChildren(m_blobParts);
+    }
+    for (TriggerVolume* v : m_blobParts)
     {
         if (!v->Enabled()) continue;
         const Bounds b = v->WorldBounds();

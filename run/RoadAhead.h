@@ -4,17 +4,21 @@
 // belongs to and that element's kind, are listed once, when the section first comes into view;
 // each step then only reads positions and the kinds' live state from that list.
 
+#include "platform/math/Math.h"
 #include "platform/scene/Ref.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace sq
 {
+class Transform;
 class TriggerVolume;
-}
+} // namespace sq
 
+class Blob;
 class Character;
 class Element;
 class Gameplay;
@@ -80,6 +84,14 @@ private:
         sq::Ref<Element> element; // the element a contact with the volume goes to
         RoadKind kind;
         uint32_t pathLength; // of the element's object path, part of its misjudging dice
+        // What was last read of the volume in its road frame, kept while the poses it came from
+        // (the frame's, the volume's) and the volume's box stay the same.
+        bool framed = false, placed = false, measured = false;
+        uint32_t framePose = 0, volumePose = 0;
+        sq::Matrix4x4 toLocal{1.0f};
+        float aheadLocal = 0.0f;        // the volume's origin along the frame
+        std::array<float, 4> corners{}; // across the frame least and greatest, along it the same
+        sq::Vector3 center{0.0f}, size{0.0f};
     };
     struct SectionList
     {
@@ -88,10 +100,20 @@ private:
         std::vector<Entry> entries;
     };
 
-    const SectionList& ListOf(Level& level, size_t index);
+    SectionList& ListOf(Level& level, size_t index);
+    static const sq::Matrix4x4& Read(Entry& entry, const sq::Transform& frame,
+                                     const sq::TriggerVolume& volume);
+    // The road-space extent of the entry's volume in a frame placed `lateral` across and `ahead`
+    // along; false where the plain reading must decide.
+    static bool ReadExtent(Entry& entry, const sq::TriggerVolume& volume, float lateral, float ahead,
+                           float& x0, float& x1, float& z0, float& z1);
     bool Misjudges(const Element& e, const Entry& entry, const RoadJudge& judge) const;
 
     sq::Ref<Level> m_level; // the level the lists belong to
     std::vector<SectionList> m_sections;
     std::vector<sq::TriggerVolume*> m_scratch;
+    // The blob's part volumes as of the world's tree number `m_blobTree`.
+    sq::Ref<Blob> m_blob;
+    uint64_t m_blobTree = 0;
+    std::vector<sq::TriggerVolume*> m_blobParts;
 };

@@ -191,12 +191,19 @@ public:
         auto owned = std::make_unique<T>(*this);
         T& t = *owned;
         m_systems.push_back(std::move(owned));
+        const size_t id = StateId<T>();
+        if (m_systemOfType.size() <= id) m_systemOfType.resize(id + 1, nullptr);
+        m_systemOfType[id] = &t;
         AddFrameHook(&t);
         return t;
     }
     // The system if it exists; never creates one (teardown paths).
     template <class T> T* FindSystem() const
     {
+        // Asked for many times a frame (every canvas and widget reaches its UI system this way), so
+        // a system made by System<T>() is found by its type's number.
+        const size_t id = StateId<T>();
+        if (id < m_systemOfType.size() && m_systemOfType[id]) return static_cast<T*>(m_systemOfType[id]);
         for (const auto& s : m_systems)
             if (T* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
@@ -328,6 +335,8 @@ private:
     // once the tree is gone, so that nothing half-destroyed is left behind.
     std::exception_ptr* m_heldFault = nullptr;
     double m_fixedAccumulator = 0.0;
+    // By type number, the systems System<T>() made; declared first so that it outlives them.
+    std::vector<void*> m_systemOfType;
     std::vector<std::unique_ptr<FrameHook>> m_systems;
     std::vector<std::unique_ptr<StateSlot>> m_states; // by state id
 };
