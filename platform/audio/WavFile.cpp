@@ -1,7 +1,9 @@
 #include "platform/audio/WavFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -34,6 +36,11 @@ bool ReadWav(const std::string& path, WavSamples& out, std::string& error)
         return false;
     }
     std::string bytes;
+    // Read at its size in one go where it has one: a music track is most of a megabyte, and a
+    // string grown by appends copies it several times.
+    std::error_code sizeError;
+    const uintmax_t expected = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && expected <= MAX_FILE_BYTES) bytes.reserve(static_cast<size_t>(expected));
     char buffer[1 << 16];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
     {
@@ -126,6 +133,12 @@ bool ReadWav(const std::string& path, WavSamples& out, std::string& error)
     out.sampleRate = static_cast<int>(rate);
     out.channels = channels;
     out.samples.resize(frames * channels);
+    if (bits == 16 && pcm && std::endian::native == std::endian::little)
+    {
+        // Already as the machine holds them.
+        std::memcpy(out.samples.data(), samples, out.samples.size() * sizeof(int16_t));
+        return true;
+    }
     for (size_t i = 0; i < out.samples.size(); ++i)
     {
         const unsigned char* s = samples + i * sampleSize;
