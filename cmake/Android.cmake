@@ -31,8 +31,8 @@ set_target_properties(sq_epoxy PROPERTIES
 file(GLOB_RECURSE SQ_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
 # No HTTP client on the phone build yet: the country lookup stays off (the test advert settings).
 list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/net/(CurlHttpClient|CurlImports).cpp$")
-# The desktop opens SDL and SDL_mixer on first use through forwarders; the phone links them.
-list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/(window/SdlImports|audio/MixerImports).cpp$")
+# The desktop opens SDL, SDL_mixer and libepoxy on first use through forwarders; the phone links them.
+list(FILTER SQ_PLATFORM_SOURCES EXCLUDE REGEX "/platform/(window/SdlImports|audio/MixerImports|render/gl/EpoxyImports).cpp$")
 file(GLOB_RECURSE SQ_GAME_SOURCES CONFIGURE_DEPENDS
   core/*.cpp level/*.cpp run/*.cpp player/*.cpp elements/*.cpp profile/*.cpp screens/*.cpp services/*.cpp)
 file(GLOB SQ_APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)

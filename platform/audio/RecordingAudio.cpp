@@ -11,11 +11,13 @@ namespace sq
 {
 RecordingAudio::RecordingAudio(size_t playLogCapacity) : m_plays(playLogCapacity > 0 ? playLogCapacity : 1) {}
 
-std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
+std::shared_ptr<AudioClip> RecordingAudio::Load(const std::string& filePath, bool music)
 {
     WavSamples wav;
     std::string error;
-    if (!ReadWav(filePath, wav, error))
+    // A track is streamed by a real device as it plays; here only its name and length are kept,
+    // so its frames (most of a megabyte) are never read.
+    if (!(music ? ReadWavHeader(filePath, wav, error) : ReadWav(filePath, wav, error)))
     {
         Log::Warning(fmt::format("Audio clip '{}' could not be loaded: {}", filePath, error));
         return nullptr;
@@ -24,11 +26,16 @@ std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
     clip->name = std::filesystem::path(filePath).stem().string();
     clip->sampleRate = wav.sampleRate;
     clip->channels = wav.channels;
-    const size_t frames = wav.samples.size() / static_cast<size_t>(wav.channels);
     clip->samples = std::move(wav.samples);
-    clip->durationSeconds = static_cast<float>(static_cast<double>(frames) / wav.sampleRate);
+    clip->durationSeconds = static_cast<float>(static_cast<double>(wav.frames) / wav.sampleRate);
     clip->owner = this;
+    clip->music = music;
     return clip;
+}
+
+std::shared_ptr<AudioClip> RecordingAudio::LoadClip(const std::string& filePath)
+{
+    return Load(filePath, false);
 }
 
 void RecordingAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume)
@@ -44,9 +51,7 @@ void RecordingAudio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float v
 
 std::shared_ptr<AudioClip> RecordingAudio::LoadMusic(const std::string& filePath)
 {
-    std::shared_ptr<AudioClip> clip = LoadClip(filePath);
-    if (clip) clip->music = true;
-    return clip;
+    return Load(filePath, true);
 }
 
 void RecordingAudio::PlayMusic(const std::shared_ptr<AudioClip>& music, float volume)

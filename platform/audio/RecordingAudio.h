@@ -1,5 +1,6 @@
 #pragma once
-// Headless audio: decodes WAV files so that clips have their real length, and instead of sounding
+// Headless audio: decodes WAV effects so that clips have their real length (of a music track only
+// the header is read: its name and length are all it needs), and instead of sounding
 // writes every play to the trace (`sfx` with `key` and `vol`) and to an in-memory log for tests,
 // and keeps the music's state (track, volume, paused) as a device would, tracing its changes.
 
@@ -51,6 +52,7 @@ public:
     void ClearPlays();
 
 private:
+    std::shared_ptr<AudioClip> Load(const std::string& filePath, bool music);
     std::vector<Play> m_plays; // a ring of fixed size
     size_t m_playCount = 0;
     MusicState m_music;

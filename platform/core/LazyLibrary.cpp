@@ -61,4 +61,9 @@ LazyLibrary& CurlLibrary()
     static LazyLibrary library("libcurl.so.4");
     return library;
 }
+LazyLibrary& EpoxyLibrary()
+{
+    static LazyLibrary library("libepoxy.so.0");
+    return library;
+}
 } // namespace sq

@@ -1,10 +1,11 @@
 #pragma once
 // A shared library opened the first time one of its functions is called. The program links none
-// of the window, audio and HTTP libraries: together they pull in about ninety more shared libraries,
-// whose loading was most of a headless run's start-up. Each has a file of forwarding functions
-// under the library's own names (SdlImports.cpp, MixerImports.cpp, CurlImports.cpp), so callers
-// use the library's API as usual. A function missing from those files is a link error: add it
-// there, with the prototype from the library's header.
+// of the window, audio, HTTP and OpenGL-loading libraries: together they pull in about ninety more
+// shared libraries, whose loading was most of a headless run's start-up. Each has a file of
+// forwarding functions under the library's own names (SdlImports.cpp, MixerImports.cpp,
+// CurlImports.cpp, EpoxyImports.cpp), so callers use the library's API as usual. A function
+// missing from those files is a link error: add it there, with the prototype from the library's
+// header (for OpenGL, its name alone).
 
 #include <atomic>
 #include <mutex>
@@ -38,6 +39,7 @@ private:
 LazyLibrary& SdlLibrary();
 LazyLibrary& MixerLibrary();
 LazyLibrary& CurlLibrary();
+LazyLibrary& EpoxyLibrary();
 } // namespace sq
 
 // One forwarding function: the library's own name and prototype, resolved at its first call.

@@ -226,13 +226,13 @@ ShapeTable BuildShapes()
              {"quad", QuadShape()}}};
 }
 
-// Built whole when the program starts and never changed after: every thread reads the same meshes
-// and no lookup ever writes.
-const ShapeTable SHAPES = BuildShapes();
 } // namespace
 
 const Mesh* BuiltinShape(std::string_view name)
 {
+    // Built whole at the first lookup, which only drawing makes (headless runs and the tools never
+    // do), and never changed after: every thread reads the same meshes and no lookup ever writes.
+    static const ShapeTable SHAPES = BuildShapes();
     for (const Shape& shape : SHAPES)
         if (shape.name == name) return &shape.mesh;
     return nullptr;

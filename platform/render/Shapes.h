@@ -1,6 +1,6 @@
 #pragma once
 // The built-in shapes a MeshFilter names: plain meshes with outward normals and triangles clockwise
-// as seen from outside, built once at start-up into a constant table.
+// as seen from outside, built once, at the first lookup, into a constant table.
 //
 // In their own space: "sphere" diameter 1; "cube" side 1; "cylinder" radius 0.5 from y -1 to 1;
 // "capsule" radius 0.5, 2 high; "cone" base radius 0.5 at y -0.5, apex at y 0.5; "torus" round the

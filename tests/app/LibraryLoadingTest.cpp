@@ -27,7 +27,7 @@ bool AnyLoaded(const std::set<std::string>& loaded, const std::string& prefix)
 }
 } // namespace
 
-TEST(LibraryLoading, HeadlessRunsAndToolsLoadNoWindowAudioOrHttpLibrary)
+TEST(LibraryLoading, HeadlessRunsAndToolsLoadNoWindowAudioHttpOrGlLibrary)
 {
     ScratchDir scratch;
     const std::string data = " --data-dir " + (scratch / "data").string();
@@ -47,7 +47,10 @@ TEST(LibraryLoading, HeadlessRunsAndToolsLoadNoWindowAudioOrHttpLibrary)
         std::set<std::string> loaded = Loaded(r);
         EXPECT_FALSE(loaded.empty()) << "the loader said nothing: the check would pass whatever happened";
         for (const char* library :
-             {"libSDL2", "libcurl", "libGL", "libEGL", "libX11", "libasound", "libpulse"})
+             {"libSDL2", "libcurl", "libepoxy", "libGL", "libEGL", "libX11", "libasound", "libpulse"})
+            EXPECT_FALSE(AnyLoaded(loaded, library)) << library << " was loaded";
+        // Compiled in, from their archives or headers: a shared copy would be loaded at every start.
+        for (const char* library : {"libsqlite3", "libspdlog", "libfmt", "libstb"})
             EXPECT_FALSE(AnyLoaded(loaded, library)) << library << " was loaded";
     }
 }
@@ -62,5 +65,6 @@ TEST(LibraryLoading, InAWindowAShotLoadsTheWindowLibraryWhenItNeedsIt)
                       "env -u DISPLAY SDL_VIDEODRIVER=offscreen LD_DEBUG=files");
     ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     EXPECT_TRUE(AnyLoaded(Loaded(r), "libSDL2-2.0")) << "SDL came from somewhere else, or not at all";
+    EXPECT_TRUE(AnyLoaded(Loaded(r), "libepoxy")) << "the OpenGL entry points came from somewhere else";
     EXPECT_FALSE(AnyLoaded(Loaded(r), "libcurl"));
 }

@@ -80,27 +80,44 @@ std::string Wave(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bit
     Put32(file, static_cast<uint32_t>(body.size()));
     return file + body;
 }
+// The header alone must say what the whole read does: the recording backend times a music track by it.
+void ExpectHeaderAgrees(const std::string& path, const WavSamples& whole)
+{
+    WavSamples header;
+    std::string error;
+    ASSERT_TRUE(ReadWavHeader(path, header, error)) << error;
+    EXPECT_EQ(header.sampleRate, whole.sampleRate);
+    EXPECT_EQ(header.channels, whole.channels);
+    EXPECT_EQ(header.frames, whole.frames);
+    EXPECT_EQ(whole.frames * static_cast<size_t>(whole.channels), whole.samples.size());
+    EXPECT_TRUE(header.samples.empty());
+}
+
 } // namespace
 
-TEST(WavFile, TheShippedClipsReadAsTheAudioLibraryReadsThem)
+TEST(WavFile, TheShippedClipsAndTracksReadAsTheAudioLibraryReadsThem)
 {
-    int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(SQ_ASSETS_DIR) + "/Sounds"))
+    for (const char* folder : {"/Sounds", "/Music"})
     {
-        if (entry.path().extension() != ".wav") continue;
-        SCOPED_TRACE(entry.path().string());
-        WavSamples ours;
-        std::string error;
-        ASSERT_TRUE(ReadWav(entry.path().string(), ours, error)) << error;
-        int rate = 0, channels = 0;
-        std::vector<int16_t> theirs = ThroughSdl(entry.path().string(), rate, channels);
-        ASSERT_FALSE(theirs.empty()) << SDL_GetError();
-        EXPECT_EQ(ours.sampleRate, rate);
-        EXPECT_EQ(ours.channels, channels);
-        EXPECT_EQ(ours.samples, theirs);
-        ++checked;
+        int checked = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(SQ_ASSETS_DIR) + folder))
+        {
+            if (entry.path().extension() != ".wav") continue;
+            SCOPED_TRACE(entry.path().string());
+            WavSamples ours;
+            std::string error;
+            ASSERT_TRUE(ReadWav(entry.path().string(), ours, error)) << error;
+            int rate = 0, channels = 0;
+            std::vector<int16_t> theirs = ThroughSdl(entry.path().string(), rate, channels);
+            ASSERT_FALSE(theirs.empty()) << SDL_GetError();
+            EXPECT_EQ(ours.sampleRate, rate);
+            EXPECT_EQ(ours.channels, channels);
+            EXPECT_EQ(ours.samples, theirs);
+            ExpectHeaderAgrees(entry.path().string(), ours);
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << folder;
     }
-    EXPECT_GT(checked, 0);
 }
 
 TEST(WavFile, EveryEncodingItReadsComesOutWithinOneStepOfTheAudioLibrary)
@@ -154,6 +171,7 @@ TEST(WavFile, EveryEncodingItReadsComesOutWithinOneStepOfTheAudioLibrary)
             ASSERT_LE(std::abs(ours.samples[i] - theirs[i]), 1) << "sample " << i;
         EXPECT_EQ(ours.samples.front(), -32768);
         EXPECT_GE(ours.samples.back(), c.bits == 8 ? 32511 : 32766); // 8 bits reach 127/128 of full scale
+        ExpectHeaderAgrees(path, ours);
     }
 }
 
@@ -183,10 +201,13 @@ TEST(WavFile, MalformedFilesSayWhatIsWrong)
         SCOPED_TRACE(c.name);
         const std::string path = (scratch / (std::string(c.name) + ".wav")).string();
         std::ofstream(path, std::ios::binary) << c.bytes;
-        WavSamples out;
-        std::string error;
-        EXPECT_FALSE(ReadWav(path, out, error));
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        for (auto read : {&ReadWav, &ReadWavHeader})
+        {
+            WavSamples out;
+            std::string error;
+            EXPECT_FALSE(read(path, out, error));
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
     }
     // A file cut off inside its samples keeps the whole frames it has.
     const std::string cut = (scratch / "cut.wav").string();
@@ -196,4 +217,5 @@ TEST(WavFile, MalformedFilesSayWhatIsWrong)
     ASSERT_TRUE(ReadWav(cut, out, error)) << error;
     EXPECT_EQ(out.samples.size(), 6u);
     EXPECT_EQ(out.samples[5], 5000);
+    ExpectHeaderAgrees(cut, out);
 }
