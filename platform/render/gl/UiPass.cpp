@@ -32,7 +32,7 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
         }
         if (run.model < 0)
         {
-            device.DrawUi(run.texture, projection, run.first, run.count);
+            device.DrawUi(run.texture, run.shade, projection, run.first, run.count);
             continue;
         }
         // A model inside its rectangle: a depth buffer of its own there (the scissored clear), so
