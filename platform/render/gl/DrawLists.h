@@ -175,8 +175,9 @@ enum class UiShade : uint8_t
     TexturedShape, // a picture cut so
     Soft,          // a drop shadow's falloff round the rounded rectangle
     Outlined,      // a glyph and its outline in one quad
+    Opaque,        // the vertex colour, whole, drawn without blending
 };
-constexpr int UI_SHADE_COUNT = 6;
+constexpr int UI_SHADE_COUNT = 7;
 
 // Consecutive UI vertices with one texture and one shading inside one clip rectangle, or
 // (model >= 0) one model.

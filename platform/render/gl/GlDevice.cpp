@@ -91,7 +91,7 @@ bool UiProgram::Build(UiShade shade, std::string& error)
 {
     static const char* const DEFINES[UI_SHADE_COUNT] = {
         "#define FLAT\n", "#define TEXTURED\n", "#define SHAPE\n", "#define TEXTURED\n#define SHAPE\n",
-        "#define SOFT\n", "#define OUTLINED\n"};
+        "#define SOFT\n", "#define OUTLINED\n", "#define FLAT\n"};
     if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, DEFINES[static_cast<int>(shade)], error))
         return false;
     projection = program.Uniform("uProj");

@@ -89,9 +89,11 @@ struct UiCollector::RunArea
 namespace
 {
 
-UiShade Plain(const TextureRef& texture)
+// How a quad without a shape is shaded: a flat colour that hides what is under it needs no blending.
+UiShade Plain(const TextureRef& texture, const Color& c)
 {
-    return texture.kind == TextureRef::Kind::White ? UiShade::Flat : UiShade::Textured;
+    if (texture.kind != TextureRef::Kind::White) return UiShade::Textured;
+    return c.a >= 1.0f ? UiShade::Opaque : UiShade::Flat;
 }
 } // namespace
 
@@ -191,7 +193,8 @@ struct Placement
     // Local units in one screen pixel, the smaller way.
     float UnitsPerPixel() const
     {
-        float scale = std::min(std::fabs((*m)[0][0]), std::fabs((*m)[1][1])) * (pressed ? pressScale : 1.0f);
+        float sx = std::hypot((*m)[0][0], (*m)[0][1]), sy = std::hypot((*m)[1][0], (*m)[1][1]);
+        float scale = std::min(sx, sy) * (pressed ? pressScale : 1.0f);
         return scale > 1e-6f ? 1.0f / scale : 1.0f;
     }
 };
@@ -257,32 +260,35 @@ public:
         if (!r.HasArea() || c.a <= 0.0f) return;
         const bool textured = texture.kind != TextureRef::Kind::White;
         const UiShade edge = soft > 0.0f ? UiShade::Soft : textured ? UiShade::TexturedShape : UiShade::Shape;
-        const UiShade inside = Plain(texture);
+        const UiShade inside = Plain(texture, c);
+        // What the edge shaders read in the blur's place: the blur, or the units in one pixel for the
+        // anti-aliasing (a screen-space derivative per pixel would cost more).
+        const float fall = soft > 0.0f ? soft : at.UnitsPerPixel();
         const float qx0 = r.x - grow, qy0 = r.y - grow, qx1 = r.x + r.width + grow,
                     qy1 = r.y + r.height + grow;
         if (!at.AxisAligned())
         {
             // A turned rectangle would crack along the cuts: one quad, the field everywhere.
             m_sink.Use(texture, edge, clip);
-            Piece(at, qx0, qy0, qx1, qy1, c, r, radius, soft, frame, {});
+            Piece(at, qx0, qy0, qx1, qy1, c, r, radius, fall, frame, {});
             return;
         }
         // Past `m` inside an edge the coverage is whole (half a pixel of anti-aliasing, or the blur);
         // past `k` the corner's curve is behind too.
-        const float m = soft > 0.0f ? soft : at.UnitsPerPixel();
+        const float m = fall;
         const float kx = std::min(std::max(radius, m), r.width * 0.5f),
                     ky = std::min(std::max(radius, m), r.height * 0.5f);
         const float mx = std::min(m, kx), my = std::min(m, ky);
         const float ax = r.x + kx, bx = r.x + r.width - kx, ay = r.y + ky, by = r.y + r.height - ky;
         m_sink.Use(texture, edge, clip);
-        Piece(at, qx0, qy0, ax, ay, c, r, radius, soft, frame, hole); // corners
-        Piece(at, bx, qy0, qx1, ay, c, r, radius, soft, frame, hole);
-        Piece(at, qx0, by, ax, qy1, c, r, radius, soft, frame, hole);
-        Piece(at, bx, by, qx1, qy1, c, r, radius, soft, frame, hole);
-        Piece(at, ax, qy0, bx, r.y + my, c, r, radius, soft, frame, hole); // edge strips
-        Piece(at, ax, r.y + r.height - my, bx, qy1, c, r, radius, soft, frame, hole);
-        Piece(at, qx0, ay, r.x + mx, by, c, r, radius, soft, frame, hole);
-        Piece(at, r.x + r.width - mx, ay, qx1, by, c, r, radius, soft, frame, hole);
+        Piece(at, qx0, qy0, ax, ay, c, r, radius, fall, frame, hole); // corners
+        Piece(at, bx, qy0, qx1, ay, c, r, radius, fall, frame, hole);
+        Piece(at, qx0, by, ax, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, bx, by, qx1, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, ax, qy0, bx, r.y + my, c, r, radius, fall, frame, hole); // edge strips
+        Piece(at, ax, r.y + r.height - my, bx, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, qx0, ay, r.x + mx, by, c, r, radius, fall, frame, hole);
+        Piece(at, r.x + r.width - mx, ay, qx1, by, c, r, radius, fall, frame, hole);
         m_sink.Use(texture, inside, clip);
         Piece(at, r.x + mx, ay, r.x + r.width - mx, by, c, r, 0.0f, 0.0f, frame, hole); // middle band
         Piece(at, ax, r.y + my, bx, ay, c, r, 0.0f, 0.0f, frame, hole);
@@ -573,7 +579,7 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                         c = MAGENTA;
                 }
                 if (c.a <= 0.0f || fill <= 0.0f) continue;
-                run.Use(texture, Plain(texture), clip);
+                run.Use(texture, Plain(texture, c), clip);
                 float x0 = area.x, y0 = area.y, x1 = area.x + area.width, y1 = area.y + area.height;
                 if (pic->fillMethod == UIFillMethod::Radial360 && fill < 1.0f)
                 {

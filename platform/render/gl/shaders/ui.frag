@@ -2,8 +2,8 @@
 // The UI's pixels, one program per way of shading them, because a software rasteriser runs every
 // branch of a shader for every pixel: FLAT is the colour alone (the insides of panels, dims),
 // TEXTURED a picture, an icon or a glyph tinted; SHAPE cuts to a rounded rectangle by its signed
-// distance, anti-aliased over one screen pixel at any size and scale (with TEXTURED, a picture cut
-// so); SOFT is the falloff of a drop shadow over its blur; OUTLINED is a glyph with its coverage
+// distance, anti-aliased over one screen pixel (vCorner.y local units) at any size and scale (with
+// TEXTURED, a picture cut so); SOFT is the falloff of a drop shadow over its blur; OUTLINED is a glyph with its coverage
 // widened by the width in vCorner.y (atlas texels), in the outline colour the shape fields carry,
 // read off the font's outline field (UiGlyphOutline: texels outside the edge, up to 8).
 // The collect step hands SHAPE and SOFT only the rims where the coverage is not simply full.
@@ -50,7 +50,7 @@ void main()
 #endif
 #if defined(SHAPE)
     float d = RoundedDistance();
-    c.a *= clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    c.a *= clamp(0.5 - d / max(vCorner.y, 1e-4), 0.0, 1.0);
 #elif defined(SOFT)
     c.a *= 1.0 - smoothstep(-vCorner.y, vCorner.y, RoundedDistance());
 #endif
