@@ -34,12 +34,14 @@ void GlRenderer::Render(World& world, int width, int height)
     const Vector4 tint = m_lists.drawUi ? m_lists.ui.sceneTint : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     auto tinted = [&tint](const Vector3& c) { return glm::clamp(c, 0.0f, 1.0f) * tint.a + Vector3{tint}; };
     m_device.SetTint(tint);
-    if (m_lists.cameraCount == 0)
+    // An opaque screen over the whole window hides the world: its colour is all there is to draw.
+    const size_t cameras = tint.a > 0.0f ? m_lists.cameraCount : 0;
+    if (cameras == 0)
     {
         glClearColor(tint.r, tint.g, tint.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (size_t i = 0; i < m_lists.cameraCount; ++i)
+    for (size_t i = 0; i < cameras; ++i)
     {
         CameraLists& camera = m_lists.cameras[i];
         if (tint != Vector4{0.0f, 0.0f, 0.0f, 1.0f})
