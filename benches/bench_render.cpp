@@ -31,6 +31,7 @@
 #include "run/Bot.h"
 #include "run/Gameplay.h"
 #include "screens/SceneMaster.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -304,7 +305,9 @@ BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->U
 // whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
 // What a screen adds to a rendered frame of level 3: the same frame drawn without and with the UI,
 // in turn (process CPU per frame, all llvmpipe threads included; the median of the pairs'
-// differences is cpuMsAdded). Screens 0-4: Home, Result, ChestRoom, RewardSkin, Shop. Home comes up with the
+// differences is cpuMsAdded). Screens 0-4: Home, Result, ChestRoom, RewardSkin, Shop. For Result,
+// uiAllocsInQuietFrames counts the heap allocations of the world's frames and the UI collect step
+// over the uiQuietFrames of its show in which no widget came or went. Home comes up with the
 // run; Result at the end of the run the strong bot plays, pictured in the middle of its count-up and pop-ins;
 // the others open over the waiting level in place of Home, once their show animations are done.
 static void BM_RenderScreenOverLevel(benchmark::State& state)
@@ -370,8 +373,23 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
                 state.SkipWithError("the run never reached the result screen");
                 return;
             }
-            // In the middle of its show: the count-up and pop-ins under way.
-            frames(20, false, never);
+            // In the middle of its show: the count-up and pop-ins under way. Frames in which no
+            // widget comes or goes must allocate nothing in the UI (its frame and its collect step).
+            RenderAssets assets;
+            UiCollector collector;
+            UiLists lists;
+            long quiet = 0, quietAllocations = 0;
+            for (int i = 0; i < 20; ++i)
+            {
+                uint64_t tree = world.TreeVersion();
+                long before = AllocationCount();
+                world.Frame(1.0f / 60.0f);
+                collector.Collect(world, width, height, assets, lists);
+                if (world.TreeVersion() == tree && i > 0)
+                    ++quiet, quietAllocations += AllocationCount() - before;
+            }
+            state.counters["uiQuietFrames"] = static_cast<double>(quiet);
+            state.counters["uiAllocsInQuietFrames"] = static_cast<double>(quietAllocations);
         }
         else if (id != SceneID::Home)
         {
