@@ -548,7 +548,14 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                     Vector2 off = at.pressed ? pic->shadowOffset * 0.4f : pic->shadowOffset;
                     // An opaque panel hides the shadow's middle: only the band round it is drawn.
                     bool covers = c.a >= 1.0f && pic->sprite.empty() && pic->icon.empty() && fill >= 1.0f;
-                    Rect hole = covers ? Interior(r, radius, at.UnitsPerPixel()) : Rect{};
+                    // A see-through outline shows the shadow under it: then only the fill hides it.
+                    float seeThrough =
+                        pic->outline > 0.0f && look(pic->outlineColor).a < 1.0f ? pic->outline : 0.0f;
+                    Rect under = Inset(r, std::min(seeThrough, std::min(r.width, r.height) * 0.5f));
+                    Rect hole = covers && under.HasArea()
+                                    ? Interior(under, ClampRadius(std::max(radius - seeThrough, 0.0f), under),
+                                               at.UnitsPerPixel())
+                                    : Rect{};
                     build.Rounded(at, {r.x + off.x, r.y + off.y, r.width, r.height}, radius, pic->shadow, sc,
                                   clip, hole, {}, {}, pic->shadow + 2.0f);
                 }
