@@ -25,11 +25,13 @@
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
 #include "platform/template/Template.h"
+#include "platform/ui/UIAnim.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 #include "run/Bot.h"
 #include "run/Gameplay.h"
 #include "screens/SceneMaster.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -245,11 +247,12 @@ static void BM_CollectLevelFrame(benchmark::State& state)
         run.Step();
     RenderAssets assets;
     SceneCollect collect;
+    UiCollector ui;
     FrameLists lists;
     for (auto _ : state)
     {
         collect.Collect(run.world, WIDTH, HEIGHT, assets, lists);
-        CollectUi(run.world, WIDTH, HEIGHT, assets, lists.ui);
+        ui.Collect(run.world, WIDTH, HEIGHT, assets, lists.ui);
         benchmark::DoNotOptimize(lists.cameras.data());
     }
     state.counters["meshObjects"] = lists.meshObjects;
@@ -300,6 +303,13 @@ BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->U
 // as the run is set up, 1 the result screen, dimming the whole level), its show animations over,
 // drawn with the UI (second arg 1) and without it (0), interleaved in one process. The CPU of the
 // whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
+// What a screen adds to a rendered frame of level 3: the same frame drawn without and with the UI,
+// in turn (process CPU per frame, all llvmpipe threads included; the median of the pairs'
+// differences is cpuMsAdded). Screens 0-4: Home, Result, ChestRoom, RewardSkin, Shop. For Result,
+// uiAllocsInQuietFrames counts the heap allocations of the world's frames and the UI collect step
+// over the uiQuietFrames of its show in which no widget came or went. Home comes up with the
+// run; Result at the end of the run the strong bot plays, pictured in the middle of its count-up and pop-ins;
+// the others open over the waiting level in place of Home, once their show animations are done.
 static void BM_RenderScreenOverLevel(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -318,67 +328,134 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
+    static const SceneID SCREENS[] = {SceneID::Home, SceneID::Result, SceneID::ChestRoom, SceneID::RewardSkin,
+                                      SceneID::Shop};
+    const SceneID id = SCREENS[state.range(0)];
+    const std::string screen = SceneName(id);
     MemorySettingsStore store;
     RecordingAudio audio;
     {
         World world;
         world.MakeCurrent();
+        InputState input;
+        Bot bot("strong");
         Application::SetStore(&store);
         Application::SetAudio(&audio);
         Application::SetScreenSize(width, height);
+        input.SetScreenSize(width, height);
         Application::SetOption("level", "3");
         UseSceneFiles(world);
         world.LoadScene("Gameplay", LoadSceneMode::Single);
-        for (int i = 0; i < 3; ++i)
-            world.Frame(1.0f / 60.0f);
+        UISystem::Of(world).SetInput(&input);
+        auto frames = [&](int n, bool play, auto done)
+        {
+            for (int i = 0; i < n && !done(); ++i)
+            {
+                input.BeginFrame();
+                if (play) bot.Step(world, input);
+                world.Frame(1.0f / 60.0f);
+            }
+            return done();
+        };
+        auto never = [] { return false; };
+        frames(3, false, never);
         if (!Gameplay::Instance || !Gameplay::Instance->LevelReady())
         {
             state.SkipWithError("level 3 did not build");
             return;
         }
-        const char* screen = state.range(0) == 0 ? "Home" : "Result";
-        if (state.range(0) != 0)
+        frames(120, false, never);
+        if (id == SceneID::Result)
         {
             Gameplay::Instance->Play();
-            for (int i = 0; i < 180; ++i)
+            if (!frames(60 * 120, true, [&] { return world.IsSceneLoaded("Result"); }))
+            {
+                state.SkipWithError("the run never reached the result screen");
+                return;
+            }
+            // In the middle of its show: the count-up and pop-ins under way. Frames in which no
+            // widget comes or goes must allocate nothing in the UI (its frame and its collect step).
+            RenderAssets assets;
+            UiCollector collector;
+            UiLists lists;
+            long quiet = 0, quietAllocations = 0;
+            for (int i = 0; i < 20; ++i)
+            {
+                uint64_t tree = world.TreeVersion();
+                long before = AllocationCount();
                 world.Frame(1.0f / 60.0f);
-            SceneMaster::Instance()->OpenScene(SceneID::Result);
+                collector.Collect(world, width, height, assets, lists);
+                if (world.TreeVersion() == tree && i > 0)
+                    ++quiet, quietAllocations += AllocationCount() - before;
+            }
+            state.counters["uiQuietFrames"] = static_cast<double>(quiet);
+            state.counters["uiAllocsInQuietFrames"] = static_cast<double>(quietAllocations);
         }
-        for (int i = 0; i < 120; ++i)
-            world.Frame(1.0f / 60.0f);
+        else if (id != SceneID::Home)
+        {
+            SceneMaster::Instance()->CloseScene(SceneID::Home);
+            SceneMaster::Instance()->OpenScene(id);
+            frames(60 * 10, false,
+                   [&] { return world.IsSceneLoaded(screen) && UIAnim::Running(world) == 0; });
+            frames(2, false, never);
+        }
         if (!world.IsSceneLoaded(screen))
         {
             state.SkipWithError("the screen did not open");
             return;
         }
-        view.Renderer().SetDrawUi(state.range(1) != 0);
         // The driver compiles a shader variant for each new combination of state on first use:
         // that is start-up, not the frame.
         for (int i = 0; i < 10; ++i)
         {
+            view.Renderer().SetDrawUi(i % 2 == 1);
             view.Draw(world, width, height);
             glFinish();
         }
-        timespec cpu0{}, cpu1{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        auto cpuNow = []
+        {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+        };
+        // Milliseconds of process CPU and of wall time of one frame up to glFinish.
+        auto frame = [&](bool ui, double& wall)
+        {
+            view.Renderer().SetDrawUi(ui);
+            auto t0 = std::chrono::steady_clock::now();
+            double c0 = cpuNow();
+            view.Draw(world, width, height);
+            glFinish();
+            wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return cpuNow() - c0;
+        };
+        std::vector<double> without, with, added, wallWithout, wallWith;
+        int quads = 0, draws = 0;
         for (auto _ : state)
         {
-            view.Draw(world, width, height);
-            glFinish();
+            double w0 = 0.0, w1 = 0.0;
+            double c0 = frame(false, w0);
+            double c1 = frame(true, w1);
+            quads = view.Renderer().Stats().uiQuads;
+            draws = view.Renderer().Stats().drawCalls;
+            without.push_back(c0);
+            with.push_back(c1);
+            added.push_back(c1 - c0);
+            wallWithout.push_back(w0);
+            wallWith.push_back(w1);
         }
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-        double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-6;
-        state.counters["processCpuMs"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
-        state.counters["uiQuads"] = view.Renderer().Stats().uiQuads;
-        state.counters["drawCalls"] = view.Renderer().Stats().drawCalls;
+        state.counters["cpuMsWithout"] = Median(without);
+        state.counters["cpuMsWith"] = Median(with);
+        state.counters["cpuMsAdded"] = Median(added);
+        state.counters["wallMsWithout"] = Median(wallWithout);
+        state.counters["wallMsWith"] = Median(wallWith);
+        state.counters["uiQuads"] = quads;
+        state.counters["drawCalls"] = draws;
     }
 }
 BENCHMARK(BM_RenderScreenOverLevel)
-    ->ArgNames({"screen", "ui"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"screen"})
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -22,6 +22,7 @@
 #include "platform/ui/UIText.h"
 #include "platform/window/Window.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -579,4 +580,78 @@ TEST(GlProgramDialect, EsShadersStateTheirVersionAndFragmentPrecision)
     EXPECT_NE(fragment.find("void main() { c = vec4(1); }"), std::string::npos);
     const std::string vertex = GlProgram::EsDialect("#version 330 core\nvoid main() {}\n", false);
     EXPECT_EQ(vertex, "#version 300 es\nvoid main() {}\n");
+}
+
+TEST_F(Render, AWindowDimDarkensTheSceneAndWhatIsUnderItButNotWhatComesAfter)
+{
+    camera->backgroundColor = {0.2f, 0.4f, 0.6f, 0.5f};
+    Shape("cube", {0, 0, 5}, {1, 0, 0, 1}, Vector3(3.0f));
+    const Color dim{0.05f, 0.06f, 0.16f, 0.6f};
+    auto dimmed = [&](Rgb c)
+    {
+        auto mix = [&](int v, float d)
+        { return static_cast<int>(std::lround(v * (1.0f - dim.a) + d * dim.a * 255.0f)); };
+        return Rgb{mix(c.r, dim.r), mix(c.g, dim.g), mix(c.b, dim.b)};
+    };
+    struct Case
+    {
+        const char* what;
+        bool panelUnder; // a widget under the dim: the dim is blended over it and the scene
+    };
+    for (const Case& c : {Case{"the dim alone, folded into the scene", false},
+                          Case{"a panel under the dim, blended over both", true}})
+    {
+        KitCanvas kit(world);
+        if (c.panelUnder) kit.Panel("Under", 10, 110, 20, 20, {0, 1, 0, 1});
+        kit.Panel("Dim", W / 2.0f, H / 2.0f, W, H, dim);
+        kit.Panel("Over", 150, 110, 20, 20, {1, 1, 1, 1});
+        world.Frame(1.0f / 60.0f);
+        Draw();
+        EXPECT_EQ(view.Renderer().Lists().ui.sceneTint.a < 1.0f, !c.panelUnder) << c.what;
+        ExpectNear(At(W / 2, H / 2), dimmed({255, 0, 0}), 2, c.what);
+        ExpectNear(At(W / 2, H - 3), dimmed({51, 102, 153}), 2, c.what);
+        if (c.panelUnder) ExpectNear(At(10, 10), dimmed({0, 255, 0}), 2, c.what);
+        ExpectNear(At(150, 10), {255, 255, 255}, 2, c.what);
+        world.Destroy(kit.canvas);
+        world.Frame(1.0f / 60.0f);
+    }
+}
+
+TEST_F(Render, LikeLayersOfManyCardsShareDrawsAndOverlapsKeepTheirOrder)
+{
+    camera->SetEnabled(false);
+    // A card: a rounded back with a soft shadow, a rounded face on it.
+    auto card = [&](KitCanvas& kit, float x, float y, Color face)
+    {
+        UIPicture* back = kit.Panel("Back", x, y, 30, 30, {0.5f, 0.5f, 0.5f, 1});
+        back->cornerRadius = 6;
+        back->shadow = 3;
+        back->shadowOffset = {0, -3};
+        back->shadowColor = {0, 0, 0, 0.5f};
+        kit.Panel("Face", x, y, 20, 20, face)->cornerRadius = 4;
+    };
+    auto drawsFor = [&](int cards)
+    {
+        KitCanvas kit(world);
+        for (int i = 0; i < cards; ++i)
+            card(kit, 25.0f + 50.0f * (i % 3), 35.0f + 50.0f * (i / 3), {1, 0, 0, 1});
+        world.Frame(1.0f / 60.0f);
+        Draw();
+        int draws = DrawCalls();
+        world.Destroy(kit.canvas);
+        world.Frame(1.0f / 60.0f);
+        return draws;
+    };
+    EXPECT_EQ(drawsFor(6), drawsFor(2)) << "every card's back in the same draws, then every face";
+
+    // The second card's back overlaps the first card's face, and is drawn after it: it stays on top.
+    KitCanvas kit(world);
+    card(kit, 40, 60, {1, 0, 0, 1});
+    card(kit, 60, 60, {0, 0, 1, 1});
+    world.Frame(1.0f / 60.0f);
+    Draw();
+    ExpectNear(At(40, 60), {255, 0, 0}, 2, "the first face");
+    ExpectNear(At(47, 60), {128, 128, 128}, 2, "the second back over the first face");
+    ExpectNear(At(49, 60), {128, 128, 128}, 2, "the second back over the first face's edge");
+    ExpectNear(At(60, 60), {0, 0, 255}, 2, "the second face");
 }

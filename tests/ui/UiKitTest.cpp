@@ -3,6 +3,9 @@
 
 #include "platform/input/InputState.h"
 #include "platform/render/Font.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/gl/RenderAssets.h"
+#include "platform/render/gl/UiCollect.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 #include "platform/trace/Trace.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIIcons.h"
+#include "platform/ui/UIModel.h"
 #include "platform/ui/UIPalette.h"
 #include "platform/ui/UIPicture.h"
 #include "platform/ui/UIShowAnimation.h"
@@ -517,4 +521,49 @@ TEST(UiTextFit, LongTextShrinksIntoItsRectangleButNotBelowItsMinimum)
     text->minFontSize = 80;
     LayoutText(*text, font, o->GetComponent<UIRect>()->LaidOutRect(), block);
     EXPECT_FLOAT_EQ(block.size, 80.0f) << "a minimum equal to the size forbids shrinking";
+}
+
+TEST(UiDrawCollect, AnAnimatedScreenAllocatesNothingOnceItsWidgetsAreListed)
+{
+    Kit k;
+    SceneObject* panel = k.Widget(k.canvasObject, "Panel", {0.5f, 0.5f}, {0, 0}, {600, 400});
+    auto* back = panel->AddComponent<UIPicture>();
+    back->cornerRadius = 40;
+    back->outline = 6;
+    back->shadow = 12;
+    back->shadowOffset = {0, -10};
+    SceneObject* label = k.Widget(panel, "Count", {0.5f, 1}, {0, -60}, {400, 100});
+    auto* count = label->AddComponent<UIText>();
+    count->text = "1000";
+    count->outline = 3;
+    SceneObject* holder = k.Widget(panel, "Model", {0.5f, 0}, {0, 120}, {160, 160});
+    holder->AddComponent<UIModel>();
+    SceneObject* cube = k.world.CreateObject("Cube");
+    cube->transform.SetParent(&holder->transform, false);
+    cube->AddComponent<MeshFilter>()->shape = "cube";
+    cube->AddComponent<MeshRenderer>();
+    holder->GetComponent<UIModel>()->KeepOnUiLayer();
+
+    RenderAssets assets;
+    UiCollector collector;
+    UiLists lists;
+    // The count goes up, the panel pops in and slides, the model turns: no widget comes or goes.
+    auto animate = [&]
+    {
+        for (int i = 1; i <= 30; ++i)
+        {
+            count->text = std::to_string(1000 + i * 37);
+            panel->transform.SetLocalScale(Vector3{0.5f + i / 60.0f});
+            panel->GetComponent<UIRect>()->anchoredPosition = {static_cast<float>(i), 0};
+            k.Frame();
+            collector.Collect(k.world, 1280, 720, assets, lists);
+        }
+    };
+    // The first time round the lists grow to the room the screen needs.
+    animate();
+    ASSERT_FALSE(lists.runs.empty());
+    long before = AllocationCount();
+    animate();
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_GT(lists.modelCount, 0u);
 }

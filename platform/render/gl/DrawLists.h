@@ -165,10 +165,26 @@ struct UiModelDraw
     Rect viewport;
 };
 
-// Consecutive UI vertices with one texture inside one clip rectangle, or (model >= 0) one model.
+// How a run of UI vertices is shaded, each its own program (ui.frag): a software rasteriser pays
+// for every line of a shader on every pixel, so a flat pixel must not run the distance field.
+enum class UiShade : uint8_t
+{
+    Flat,          // the vertex colour
+    Textured,      // a picture, icon or glyph, tinted
+    Shape,         // cut to the rounded rectangle the vertices carry, anti-aliased
+    TexturedShape, // a picture cut so
+    Soft,          // a drop shadow's falloff round the rounded rectangle
+    Outlined,      // a glyph and its outline in one quad
+    Opaque,        // the vertex colour, whole, drawn without blending
+};
+constexpr int UI_SHADE_COUNT = 7;
+
+// Consecutive UI vertices with one texture and one shading inside one clip rectangle, or
+// (model >= 0) one model.
 struct UiRun
 {
     TextureRef texture;
+    UiShade shade = UiShade::Flat;
     Rect clip;
     size_t first = 0;
     size_t count = 0;
@@ -185,6 +201,9 @@ struct UiLists
     // Entries past `modelCount` are kept for their storage.
     std::vector<UiModelDraw> models;
     size_t modelCount = 0;
+    // Plain quads over the whole window under all the rest (a screen's dim), not in the runs: the
+    // scene is drawn with this change of colour instead (GlDevice::SetTint).
+    Vector4 sceneTint{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct FrameLists

@@ -4,6 +4,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Picture.h"
 #include "platform/render/gl/ShaderSources.h"
+#include "platform/render/gl/UiGlyphOutline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,7 @@ bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
     lightColor = program.Uniform("uLightColor");
     ambient = program.Uniform("uAmbient");
     fogColor = program.Uniform("uFogColor");
+    tint = program.Uniform("uTint");
     return true;
 }
 
@@ -81,15 +83,22 @@ bool QuadProgram::Build(std::string& error)
     if (!program.Build("quad", shaders::QUAD_VERT, shaders::QUAD_FRAG, error)) return false;
     projection = program.Uniform("uProj");
     texture = program.Uniform("uTex");
+    tint = program.Uniform("uTint");
     return true;
 }
 
-bool UiProgram::Build(std::string& error)
+bool UiProgram::Build(UiShade shade, std::string& error)
 {
-    if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, error)) return false;
+    static const char* const DEFINES[UI_SHADE_COUNT] = {
+        "#define FLAT\n", "#define TEXTURED\n", "#define SHAPE\n", "#define TEXTURED\n#define SHAPE\n",
+        "#define SOFT\n", "#define OUTLINED\n", "#define FLAT\n"};
+    if (!program.Build("ui", shaders::UI_VERT, shaders::UI_FRAG, DEFINES[static_cast<int>(shade)], error))
+        return false;
     projection = program.Uniform("uProj");
     texture = program.Uniform("uTex");
-    textured = program.Uniform("uTextured");
+    program.Use();
+    if (texture >= 0) glUniform1i(texture, 0);
+    if (int field = program.Uniform("uOutline"); field >= 0) glUniform1i(field, 1);
     return true;
 }
 
@@ -100,6 +109,8 @@ GlDevice::~GlDevice()
     m_meshes.clear();
     if (!m_ready) return;
     for (auto& [source, id] : m_textures)
+        glDeleteTextures(1, &id);
+    for (auto& [source, id] : m_outlineFields)
         glDeleteTextures(1, &id);
     glDeleteTextures(1, &m_whiteTexture);
     glDeleteTextures(1, &m_shadowDiscTexture);
@@ -116,7 +127,9 @@ bool GlDevice::Init(std::string& error)
     for (int look = 0; look < LIT_LOOK_COUNT; ++look)
         for (int fog = 0; fog < 2; ++fog)
             if (!m_lit[look][fog].Build(static_cast<LitLook>(look), fog == 1, error)) return false;
-    if (!m_sky.Build(error) || !m_quad.Build(error) || !m_ui.Build(error)) return false;
+    if (!m_sky.Build(error) || !m_quad.Build(error)) return false;
+    for (int shade = 0; shade < UI_SHADE_COUNT; ++shade)
+        if (!m_ui[shade].Build(static_cast<UiShade>(shade), error)) return false;
     glGenVertexArrays(1, &m_uiVao);
     glGenBuffers(1, &m_uiBuffer);
     glBindVertexArray(m_uiVao);
@@ -240,6 +253,11 @@ void GlDevice::UseLit(const CameraLists& camera, LitLook look)
     const SceneLook& scene = camera.look;
     LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
     lit.program.Use();
+    if (lit.tintVersion != m_tintVersion)
+    {
+        lit.tintVersion = m_tintVersion;
+        glUniform4fv(lit.tint, 1, glm::value_ptr(m_tint));
+    }
     if (lit.camera == &camera && lit.frame == m_frame) return;
     lit.camera = &camera;
     lit.frame = m_frame;
@@ -302,23 +320,60 @@ unsigned GlDevice::TextureId(const TextureRef& texture)
     return id;
 }
 
+unsigned GlDevice::OutlineFieldId(const Font& font)
+{
+    auto& id = m_outlineFields[&font];
+    if (id) return id;
+    glGenTextures(1, &id);
+    const std::vector<uint8_t> field = GlyphOutlineField(font);
+    UploadCoverage(id, font.AtlasWidth(), font.AtlasHeight(), field.data(), true);
+    m_uiTexture = 0; // the upload bound it to unit 0
+    return id;
+}
+
 void GlDevice::UploadUi(const UiVertex* vertices, size_t count)
 {
+    m_uiTexture = 0; // the passes before bound textures of their own
+    m_uiOutlineField = 0;
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
                  GL_STREAM_DRAW);
 }
 
-void GlDevice::DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count)
+void GlDevice::DrawUi(const TextureRef& texture, UiShade shade, const Matrix4x4& projection, size_t first,
+                      size_t count)
 {
     if (count == 0) return;
-    unsigned id = TextureId(texture);
-    m_ui.program.Use();
-    glUniformMatrix4fv(m_ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
-    glUniform1i(m_ui.texture, 0);
-    glUniform1i(m_ui.textured, texture.kind == TextureRef::Kind::White ? 0 : 1);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, id);
+    UiProgram& ui = m_ui[static_cast<int>(shade)];
+    ui.program.Use();
+    if (ui.frame != m_frame)
+    {
+        ui.frame = m_frame;
+        glUniformMatrix4fv(ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    }
+    // First: making the field binds it to unit 0.
+    if (shade == UiShade::Outlined && texture.kind == TextureRef::Kind::Font)
+    {
+        unsigned field = OutlineFieldId(*static_cast<const Font*>(texture.source));
+        if (field != m_uiOutlineField)
+        {
+            m_uiOutlineField = field;
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, field);
+            glActiveTexture(GL_TEXTURE0);
+        }
+    }
+    // Flat and shaped programs read no texture: whatever is bound stays, so no state changes.
+    if (ui.texture >= 0)
+    {
+        unsigned id = TextureId(texture);
+        if (id != m_uiTexture)
+        {
+            m_uiTexture = id;
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, id);
+        }
+    }
     glBindVertexArray(m_uiVao);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     ++m_stats.drawCalls;
@@ -332,6 +387,11 @@ void GlDevice::DrawQuads(const TextureRef& texture, const Matrix4x4& projection,
     if (count == 0) return;
     unsigned id = TextureId(texture);
     m_quad.program.Use();
+    if (m_quad.tintVersion != m_tintVersion)
+    {
+        m_quad.tintVersion = m_tintVersion;
+        glUniform4fv(m_quad.tint, 1, glm::value_ptr(m_tint));
+    }
     glUniformMatrix4fv(m_quad.projection, 1, GL_FALSE, glm::value_ptr(projection));
     glUniform1i(m_quad.texture, 0);
     glActiveTexture(GL_TEXTURE0);

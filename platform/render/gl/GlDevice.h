@@ -15,6 +15,7 @@
 
 namespace sq
 {
+class Font;
 class Mesh;
 
 struct RenderStats
@@ -30,8 +31,10 @@ struct LitProgram
 {
     GlProgram program;
     int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
+    int tint = -1;
     const CameraLists* camera = nullptr; // whose uniforms it holds, in frame `frame`
     unsigned frame = 0;
+    unsigned tintVersion = ~0u;
     bool Build(LitLook look, bool fog, std::string& error);
 };
 
@@ -42,18 +45,20 @@ struct SkyProgram
     bool Build(std::string& error);
 };
 
-// The UI's program: textured quads with an optional rounded-rectangle mask or soft shadow.
+// One of the UI's programs: textured quads with an optional rounded-rectangle mask or soft shadow.
 struct UiProgram
 {
     GlProgram program;
-    int projection = -1, texture = -1, textured = -1;
-    bool Build(std::string& error);
+    int projection = -1, texture = -1;
+    unsigned frame = 0; // the frame whose projection it holds
+    bool Build(UiShade shade, std::string& error);
 };
 
 struct QuadProgram
 {
     GlProgram program;
-    int projection = -1, texture = -1;
+    int projection = -1, texture = -1, tint = -1;
+    unsigned tintVersion = ~0u;
     bool Build(std::string& error);
 };
 
@@ -75,6 +80,15 @@ public:
     // Frees the copies of procedural meshes that nothing holds any more.
     void FreeOrphanMeshes();
 
+    // How the scene's pixels drawn from now on change colour: rgb * tint.a + tint.rgb. A screen's
+    // full-window dim is applied so instead of blending a quad over every pixel; blending over
+    // tinted pixels gives the tinted blend, so transparent surfaces come out the same.
+    void SetTint(const Vector4& tint)
+    {
+        if (tint == m_tint) return;
+        m_tint = tint;
+        ++m_tintVersion;
+    }
     // Starts a frame: the lit programs take a camera's uniforms again when next used for it.
     // Within a frame every camera (the world's, a UI model's) has draw lists of its own.
     void BeginFrame() { ++m_frame; }
@@ -89,8 +103,10 @@ public:
     // The frame's UI triangles, uploaded once: re-filling a buffer between draws makes the driver
     // finish what it queued before, so every run is drawn from this one upload.
     void UploadUi(const UiVertex* vertices, size_t count);
-    // `count` of the uploaded UI vertices from `first`, in the space of `projection`.
-    void DrawUi(const TextureRef& texture, const Matrix4x4& projection, size_t first, size_t count);
+    // `count` of the uploaded UI vertices from `first`, in the space of `projection` (the same for
+    // the whole frame).
+    void DrawUi(const TextureRef& texture, UiShade shade, const Matrix4x4& projection, size_t first,
+                size_t count);
 
     SkyProgram& Sky() { return m_sky; }
     unsigned SkyVertexArray() const { return m_skyVao; }
@@ -98,12 +114,16 @@ public:
 
 private:
     unsigned TextureId(const TextureRef& texture);
+    unsigned OutlineFieldId(const Font& font);
 
     LitProgram m_lit[LIT_LOOK_COUNT][2]; // by look, without and with fog
     unsigned m_frame = 0;
+    Vector4 m_tint{0.0f, 0.0f, 0.0f, 1.0f};
+    unsigned m_tintVersion = 0;
     SkyProgram m_sky;
     QuadProgram m_quad;
-    UiProgram m_ui;
+    UiProgram m_ui[UI_SHADE_COUNT];
+    unsigned m_uiTexture = 0; // bound to unit 0 by the last UI draw
     unsigned m_uiVao = 0;
     unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
@@ -115,7 +135,9 @@ private:
     bool m_ready = false;
 
     std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> m_meshes;
-    std::unordered_map<const void*, unsigned> m_textures; // pictures and font atlases
+    std::unordered_map<const void*, unsigned> m_textures;      // pictures and font atlases
+    std::unordered_map<const void*, unsigned> m_outlineFields; // fonts' UiGlyphOutline fields
+    unsigned m_uiOutlineField = 0;                             // bound to unit 1 by the last outlined draw
     RenderStats m_stats;
 };
 } // namespace sq

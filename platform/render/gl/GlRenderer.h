@@ -20,6 +20,7 @@
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/gl/RenderAssets.h"
 #include "platform/render/gl/SceneCollect.h"
+#include "platform/render/gl/UiCollect.h"
 
 #include <string>
 
@@ -53,6 +54,7 @@ private:
     GlDevice m_device;
     RenderAssets m_assets;
     SceneCollect m_collect;
+    UiCollector m_ui;
     FrameLists m_lists;
     RenderStats m_stats;
 };

@@ -20,7 +20,9 @@ void RenderAssets::ReportOnce(const std::string& key, const std::string& message
 
 const Font& RenderAssets::FontFor(World& world, const std::string& path)
 {
-    const std::string& key = path.empty() ? std::string(Font::DEFAULT_PATH) : path;
+    // Made once: the path is longer than a string keeps without allocating, and texts ask every frame.
+    static const std::string DEFAULT(Font::DEFAULT_PATH);
+    const std::string& key = path.empty() ? DEFAULT : path;
     auto& slot = m_fonts[key];
     if (!slot)
     {

@@ -30,31 +30,120 @@ const Color MAGENTA{1.0f, 0.0f, 1.0f, 1.0f};
 // How much darker a held button draws.
 constexpr float PRESSED_SHADE = 0.88f;
 
-// The run being filled: a change of texture or clip starts a new one.
-struct RunBuilder
+// What a run of UI vertices is drawn with; a change of any of it is a new draw.
+struct RunKey
 {
-    UiLists& out;
     TextureRef texture;
+    UiShade shade = UiShade::Flat;
     Rect clip;
+    bool operator==(const RunKey&) const = default;
+};
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+} // namespace
+
+// Where a run draws, as a few boxes: one box round a grid's cells would cover the gaps between
+// them too, and stop the next row from joining.
+struct UiCollector::RunArea
+{
+    static constexpr int MAX_BOXES = 6;
+    Rect boxes[MAX_BOXES];
+    int count = 0;
+
+    bool Overlaps(const Rect& r) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (Overlap(boxes[i], r)) return true;
+        return false;
+    }
+    void Add(const Rect& r)
+    {
+        if (count < MAX_BOXES)
+        {
+            boxes[count++] = r;
+            return;
+        }
+        // Full: into the box it grows least.
+        int best = 0;
+        float bestGrowth = 1e30f;
+        for (int i = 0; i < count; ++i)
+        {
+            Rect u = Union(boxes[i], r);
+            float growth = u.width * u.height - boxes[i].width * boxes[i].height;
+            if (growth < bestGrowth) best = i, bestGrowth = growth;
+        }
+        boxes[best] = Union(boxes[best], r);
+    }
+};
+
+namespace
+{
+
+// How a quad without a shape is shaded: a flat colour that hides what is under it needs no blending.
+UiShade Plain(const TextureRef& texture, const Color& c)
+{
+    if (texture.kind != TextureRef::Kind::White) return UiShade::Textured;
+    return c.a >= 1.0f ? UiShade::Opaque : UiShade::Flat;
+}
+} // namespace
+
+// Consecutive vertices of one key, in the order the widgets draw them, with the screen box they cover.
+struct UiCollector::Group
+{
+    RunKey key;
+    size_t first = 0, count = 0;
+    Rect bounds;
+    int model = -1;
+    size_t run = 0;
+};
+
+namespace
+{
+// Where the widgets' triangles go while they are collected: groups of one key, later sorted into
+// as few runs as the draw order allows.
+struct GroupSink
+{
+    std::vector<UiVertex>& vertices;
+    std::vector<UiCollector::Group>& groups;
+    RunKey key;
     size_t first = 0;
 
-    void Use(const TextureRef& next, const Rect& nextClip)
+    void Use(const TextureRef& texture, UiShade shade, const Rect& clip)
     {
-        if (next == texture && nextClip == clip) return;
+        RunKey next{texture, shade, clip};
+        if (next == key) return;
         Close();
-        texture = next;
-        clip = nextClip;
+        key = next;
     }
     void Close()
     {
-        if (out.vertices.size() > first)
-            out.runs.push_back({texture, clip, first, out.vertices.size() - first, -1});
-        first = out.vertices.size();
+        if (vertices.size() > first)
+        {
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t i = first; i < vertices.size(); ++i)
+            {
+                x0 = std::min(x0, vertices[i].x), y0 = std::min(y0, vertices[i].y);
+                x1 = std::max(x1, vertices[i].x), y1 = std::max(y1, vertices[i].y);
+            }
+            Rect box{x0, y0, x1 - x0, y1 - y0};
+            groups.push_back({key, first, vertices.size() - first, box, -1, 0});
+        }
+        first = vertices.size();
     }
     void Model(int index, const Rect& area)
     {
         Close();
-        out.runs.push_back({texture, area, out.vertices.size(), 0, index});
+        groups.push_back({key, vertices.size(), 0, area, index, 0});
     }
 };
 
@@ -99,12 +188,30 @@ struct Placement
         if (pressed) p = pressCentre + (p - pressCentre) * pressScale;
         return p;
     }
+    // Local rectangles stay rectangles on the screen: no turn or shear.
+    bool AxisAligned() const { return (*m)[0][1] == 0.0f && (*m)[1][0] == 0.0f; }
+    // Local units in one screen pixel, the smaller way.
+    float UnitsPerPixel() const
+    {
+        float sx = std::hypot((*m)[0][0], (*m)[0][1]), sy = std::hypot((*m)[1][0], (*m)[1][1]);
+        float scale = std::min(sx, sy) * (pressed ? pressScale : 1.0f);
+        return scale > 1e-6f ? 1.0f / scale : 1.0f;
+    }
+};
+
+// The corners of a quad and what it samples there, to cut it into pieces that sample the same.
+struct QuadFrame
+{
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+    float U(float x) const { return x1 > x0 ? u0 + (u1 - u0) * (x - x0) / (x1 - x0) : u0; }
+    float V(float y) const { return y1 > y0 ? v0 + (v1 - v0) * (y - y0) / (y1 - y0) : v0; }
 };
 
 class UiBuilder
 {
 public:
-    UiBuilder(UiLists& out, RunBuilder& run) : m_out(out), m_run(run) {}
+    UiBuilder(std::vector<UiVertex>& out, GroupSink& sink) : m_out(out), m_sink(sink) {}
 
     // A quad of the rectangle (x0, y0)-(x1, y1) in local units; `shape` is the rounded rectangle it
     // is cut to (null: none) and `grow` how far the quad reaches past the rectangle.
@@ -120,15 +227,14 @@ public:
         for (int k : {0, 1, 2, 0, 2, 3})
         {
             Vector2 p = at.Screen(xs[k], ys[k]);
-            m_out.vertices.push_back({p.x, p.y, us[k], vs[k], c.r, c.g, c.b, c.a, xs[k] - centre.x,
-                                      ys[k] - centre.y, half.x, half.y, radius, soft});
+            m_out.push_back({p.x, p.y, us[k], vs[k], c.r, c.g, c.b, c.a, xs[k] - centre.x, ys[k] - centre.y,
+                             half.x, half.y, radius, soft});
         }
     }
-    // A rounded rectangle of one colour (white texture), its quad grown for the edge's blur.
-    // A glyph with its outline in one quad: the shader widens the glyph's coverage by `uvWidth`
-    // (atlas units) in the outline's colour, carried where a shape would be.
-    void OutlinedGlyph(const Placement& at, const GlyphQuad& q, float width, float uvWidth, const Color& fill,
-                       const Color& outline)
+    // A glyph with its outline in one quad: the shader widens the glyph's coverage by `texels`
+    // (`uvWidth` in atlas units) in the outline's colour, carried where a shape would be.
+    void OutlinedGlyph(const Placement& at, const GlyphQuad& q, float width, float texels, float uvWidth,
+                       const Color& fill, const Color& outline)
     {
         float x0 = q.x0 - width, y0 = q.y0 - width, x1 = q.x1 + width, y1 = q.y1 + width;
         float u0 = q.u0 - uvWidth, u1 = q.u1 + uvWidth, vBottom = q.v1 + uvWidth, vTop = q.v0 - uvWidth;
@@ -137,36 +243,79 @@ public:
         for (int k : {0, 1, 2, 0, 2, 3})
         {
             Vector2 p = at.Screen(xs[k], ys[k]);
-            m_out.vertices.push_back({p.x, p.y, us[k], vs[k], fill.r, fill.g, fill.b, fill.a, outline.r,
-                                      outline.g, 0.0f, outline.b, outline.a, -uvWidth});
+            m_out.push_back({p.x, p.y, us[k], vs[k], fill.r, fill.g, fill.b, fill.a, outline.r, outline.g,
+                             0.0f, outline.b, outline.a, texels});
         }
     }
 
-    // `hole` (when it has area) is a part that something opaque drawn next covers: the quad is
-    // drawn as the frame around it, so a software rasteriser does not shade pixels nobody sees.
+    // The rounded rectangle `r` of one colour, its quad grown by `grow` (for the anti-aliasing or the
+    // blur), sampling `texture` over `frame`. Only the corners and the strips along the edges, where
+    // the coverage falls off, run the distance field (`edge`); the inside, whole, is drawn flat.
+    // `hole` (when it has area) is a part that something opaque drawn next covers: nothing is drawn
+    // there, so a software rasteriser does not shade pixels nobody sees.
     void Rounded(const Placement& at, const Rect& r, float radius, float soft, const Color& c,
-                 const Rect& clip, const Rect& hole = {})
+                 const Rect& clip, const Rect& hole, const TextureRef& texture, const QuadFrame& frame,
+                 float grow)
     {
         if (!r.HasArea() || c.a <= 0.0f) return;
-        m_run.Use({}, clip);
-        float grow = soft + 2.0f;
-        float x0 = r.x - grow, y0 = r.y - grow, x1 = r.x + r.width + grow, y1 = r.y + r.height + grow;
+        const bool textured = texture.kind != TextureRef::Kind::White;
+        const UiShade edge = soft > 0.0f ? UiShade::Soft : textured ? UiShade::TexturedShape : UiShade::Shape;
+        const UiShade inside = Plain(texture, c);
+        // What the edge shaders read in the blur's place: the blur, or the units in one pixel for the
+        // anti-aliasing (a screen-space derivative per pixel would cost more).
+        const float fall = soft > 0.0f ? soft : at.UnitsPerPixel();
+        const float qx0 = r.x - grow, qy0 = r.y - grow, qx1 = r.x + r.width + grow,
+                    qy1 = r.y + r.height + grow;
+        if (!at.AxisAligned())
+        {
+            // A turned rectangle would crack along the cuts: one quad, the field everywhere.
+            m_sink.Use(texture, edge, clip);
+            Piece(at, qx0, qy0, qx1, qy1, c, r, radius, fall, frame, {});
+            return;
+        }
+        // Past `m` inside an edge the coverage is whole (half a pixel of anti-aliasing, or the blur);
+        // past `k` the corner's curve is behind too.
+        const float m = fall;
+        const float kx = std::min(std::max(radius, m), r.width * 0.5f),
+                    ky = std::min(std::max(radius, m), r.height * 0.5f);
+        const float mx = std::min(m, kx), my = std::min(m, ky);
+        const float ax = r.x + kx, bx = r.x + r.width - kx, ay = r.y + ky, by = r.y + r.height - ky;
+        m_sink.Use(texture, edge, clip);
+        Piece(at, qx0, qy0, ax, ay, c, r, radius, fall, frame, hole); // corners
+        Piece(at, bx, qy0, qx1, ay, c, r, radius, fall, frame, hole);
+        Piece(at, qx0, by, ax, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, bx, by, qx1, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, ax, qy0, bx, r.y + my, c, r, radius, fall, frame, hole); // edge strips
+        Piece(at, ax, r.y + r.height - my, bx, qy1, c, r, radius, fall, frame, hole);
+        Piece(at, qx0, ay, r.x + mx, by, c, r, radius, fall, frame, hole);
+        Piece(at, r.x + r.width - mx, ay, qx1, by, c, r, radius, fall, frame, hole);
+        m_sink.Use(texture, inside, clip);
+        Piece(at, r.x + mx, ay, r.x + r.width - mx, by, c, r, 0.0f, 0.0f, frame, hole); // middle band
+        Piece(at, ax, r.y + my, bx, ay, c, r, 0.0f, 0.0f, frame, hole);
+        Piece(at, ax, by, bx, r.y + r.height - my, c, r, 0.0f, 0.0f, frame, hole);
+    }
+
+private:
+    // The part (x0, y0)-(x1, y1) of a quad, less `hole`: up to four quads round it.
+    void Piece(const Placement& at, float x0, float y0, float x1, float y1, const Color& c, const Rect& shape,
+               float radius, float soft, const QuadFrame& f, const Rect& hole)
+    {
+        if (x1 <= x0 || y1 <= y0) return;
         float hx0 = std::max(hole.x, x0), hy0 = std::max(hole.y, y0);
         float hx1 = std::min(hole.x + hole.width, x1), hy1 = std::min(hole.y + hole.height, y1);
         if (!hole.HasArea() || hx1 <= hx0 || hy1 <= hy0)
         {
-            Quad(at, x0, y0, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);
+            Quad(at, x0, y0, x1, y1, f.U(x0), f.V(y0), f.U(x1), f.V(y1), c, &shape, radius, soft);
             return;
         }
-        Quad(at, x0, hy1, x1, y1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // above
-        Quad(at, x0, y0, x1, hy0, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft);   // below
-        Quad(at, x0, hy0, hx0, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // left
-        Quad(at, hx1, hy0, x1, hy1, 0.0f, 0.0f, 1.0f, 1.0f, c, &r, radius, soft); // right
+        Piece(at, x0, hy1, x1, y1, c, shape, radius, soft, f, {});   // above
+        Piece(at, x0, y0, x1, hy0, c, shape, radius, soft, f, {});   // below
+        Piece(at, x0, hy0, hx0, hy1, c, shape, radius, soft, f, {}); // left
+        Piece(at, hx1, hy0, x1, hy1, c, shape, radius, soft, f, {}); // right
     }
 
-private:
-    UiLists& m_out;
-    RunBuilder& m_run;
+    std::vector<UiVertex>& m_out;
+    GroupSink& m_sink;
 };
 
 Rect Inset(const Rect& r, float by)
@@ -175,17 +324,45 @@ Rect Inset(const Rect& r, float by)
     return out.HasArea() ? out : Rect{};
 }
 
+// Whether the local rectangle `r` reaches over the whole `width` x `height` window, unclipped.
+bool CoversWindow(const Placement& at, const Rect& r, const Rect& clip, int width, int height)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (!at.AxisAligned() || !(clip == Rect{0.0f, 0.0f, w, h})) return false;
+    Vector2 a = at.Screen(r.x, r.y), b = at.Screen(r.x + r.width, r.y + r.height);
+    return std::min(a.x, b.x) <= 0.0f && std::min(a.y, b.y) <= 0.0f && std::max(a.x, b.x) >= w &&
+           std::max(a.y, b.y) >= h;
+}
+
 float ClampRadius(float radius, const Rect& r)
 {
     return std::clamp(radius, 0.0f, std::min(r.width, r.height) * 0.5f);
 }
 
+// The largest rectangle a rounded rectangle covers whole, `margin` in from its edges: the band
+// between the top and bottom corners or the one between the left and right ones.
+Rect Interior(const Rect& r, float radius, float margin)
+{
+    float k = std::max(radius, margin);
+    Rect across = Inset(r, margin);
+    across = {across.x, r.y + k, across.width, r.height - 2.0f * k};
+    Rect down = Inset(r, margin);
+    down = {r.x + k, down.y, r.width - 2.0f * k, down.height};
+    if (!across.HasArea()) across = {};
+    if (!down.HasArea()) down = {};
+    return across.width * across.height >= down.width * down.height ? across : down;
+}
+
 // The model's meshes lit and fitted into its rectangle, for the UI pass to draw with depth.
-void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha, UiModelDraw& out)
+// The batches of the last frame keep their instance lists' storage: a model that draws the same
+// meshes again allocates nothing.
+void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha, UiModelDraw& out,
+                  std::vector<MeshRenderer*>& renderers, std::vector<UiCollector::Part>& parts)
 {
     out.viewport = screen;
     CameraLists& cam = out.camera;
-    cam.opaque.clear();
+    for (MeshBatch& b : cam.opaque)
+        b.instances.clear();
     cam.transparent.clear();
     cam.shadows.clear();
     cam.particles.clear();
@@ -193,16 +370,9 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
     cam.textRuns.clear();
     SceneObject& root = *model.Object();
     const Matrix4x4 toModel = glm::inverse(root.transform.LocalToWorld());
-    std::vector<MeshRenderer*> renderers;
+    renderers.clear();
     root.GetComponentsInChildren(renderers);
-    struct Part
-    {
-        const Mesh* mesh;
-        std::shared_ptr<const Mesh> owner;
-        Matrix4x4 pose; // relative to the UI object
-        const MeshRenderer* renderer;
-    };
-    std::vector<Part> parts;
+    parts.clear();
     Vector3 lo{1e30f}, hi{-1e30f};
     for (MeshRenderer* r : renderers)
     {
@@ -223,7 +393,11 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
         }
         parts.push_back({mesh, filter->sharedMesh, pose, r});
     }
-    if (parts.empty()) return;
+    if (parts.empty())
+    {
+        cam.opaque.clear();
+        return;
+    }
     Vector3 centre = (lo + hi) * 0.5f;
     // The sphere round the box: the model never leaves its rectangle whichever way it turns.
     float radius = std::max(glm::length(hi - lo) * 0.5f, 1e-4f);
@@ -249,7 +423,7 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
     cam.look.lightColor = Vector3{0.75f};
     cam.look.ambient = Vector3{0.5f};
     cam.look.fog = false;
-    for (const Part& p : parts)
+    for (const UiCollector::Part& p : parts)
     {
         const MeshRenderer& r = *p.renderer;
         Matrix4x4 m = fit * p.pose;
@@ -284,23 +458,35 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
             it->instances.push_back(inst);
         }
     }
+    // Batches of meshes the model no longer has.
+    cam.opaque.erase(std::remove_if(cam.opaque.begin(), cam.opaque.end(),
+                                    [](const MeshBatch& b) { return b.instances.empty(); }),
+                     cam.opaque.end());
 }
 } // namespace
 
-void CollectUi(World& world, int width, int height, RenderAssets& assets, UiLists& out)
+UiCollector::UiCollector() = default;
+UiCollector::~UiCollector() = default;
+
+void UiCollector::Collect(World& world, int width, int height, RenderAssets& assets, UiLists& out)
 {
     out.width = width;
     out.height = height;
     out.vertices.clear();
     out.runs.clear();
     out.modelCount = 0;
+    out.sceneTint = {0.0f, 0.0f, 0.0f, 1.0f};
+    m_staged.clear();
+    m_groups.clear();
     const auto& entries = UISystem::Of(world).DrawList();
     if (entries.empty()) return;
 
-    RunBuilder run{out, {}, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}};
-    UiBuilder build(out, run);
-    std::vector<GlyphQuad> quads;
-    UITextBlock block;
+    GroupSink run{m_staged,
+                  m_groups,
+                  {{}, UiShade::Flat, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}}};
+    UiBuilder build(m_staged, run);
+    std::vector<GlyphQuad>& quads = m_quads;
+    UITextBlock& block = m_block;
     const UIIcons* icons = nullptr;
     bool iconsLooked = false;
     UIButton* held = UISystem::Of(world).PressedButton();
@@ -343,6 +529,16 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 float fill = pic->FillAmount();
                 float radius = ClampRadius(pic->cornerRadius, r);
                 bool shaped = radius > 0.0f || pic->shadow > 0.0f || pic->outline > 0.0f;
+                if (m_staged.empty() && m_groups.empty() && !shaped && pic->sprite.empty() &&
+                    pic->icon.empty() && fill >= 1.0f && c.a > 0.0f &&
+                    CoversWindow(at, r, clip, width, height))
+                {
+                    // Nothing of the UI is under it: blending it over every pixel is the same as
+                    // drawing the scene in its colour so.
+                    Vector4& t = out.sceneTint;
+                    t = {Vector3{t} * (1.0f - c.a) + Vector3{c.r, c.g, c.b} * c.a, t.a * (1.0f - c.a)};
+                    continue;
+                }
                 // The drop shadow first, under the panel, moved by its offset; a pressed button's
                 // shadow shrinks with it, so it looks pushed into the page.
                 if (pic->shadow > 0.0f && fill > 0.0f)
@@ -352,9 +548,16 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                     Vector2 off = at.pressed ? pic->shadowOffset * 0.4f : pic->shadowOffset;
                     // An opaque panel hides the shadow's middle: only the band round it is drawn.
                     bool covers = c.a >= 1.0f && pic->sprite.empty() && pic->icon.empty() && fill >= 1.0f;
-                    Rect hole = covers ? Inset(r, radius + 1.0f) : Rect{};
+                    // A see-through outline shows the shadow under it: then only the fill hides it.
+                    float seeThrough =
+                        pic->outline > 0.0f && look(pic->outlineColor).a < 1.0f ? pic->outline : 0.0f;
+                    Rect under = Inset(r, std::min(seeThrough, std::min(r.width, r.height) * 0.5f));
+                    Rect hole = covers && under.HasArea()
+                                    ? Interior(under, ClampRadius(std::max(radius - seeThrough, 0.0f), under),
+                                               at.UnitsPerPixel())
+                                    : Rect{};
                     build.Rounded(at, {r.x + off.x, r.y + off.y, r.width, r.height}, radius, pic->shadow, sc,
-                                  clip, hole);
+                                  clip, hole, {}, {}, pic->shadow + 2.0f);
                 }
                 TextureRef texture;
                 float u0 = 0.0f, v0 = 1.0f, u1 = 1.0f, v1 = 0.0f;
@@ -383,7 +586,7 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                         c = MAGENTA;
                 }
                 if (c.a <= 0.0f || fill <= 0.0f) continue;
-                run.Use(texture, clip);
+                run.Use(texture, Plain(texture, c), clip);
                 float x0 = area.x, y0 = area.y, x1 = area.x + area.width, y1 = area.y + area.height;
                 if (pic->fillMethod == UIFillMethod::Radial360 && fill < 1.0f)
                 {
@@ -410,7 +613,7 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                             Vector2 w = at.Screen(p.x, p.y);
                             float u = u0 + (u1 - u0) * (p.x - x0) / std::max(area.width, 0.001f),
                                   v = v0 + (v1 - v0) * (p.y - y0) / std::max(area.height, 0.001f);
-                            out.vertices.push_back({w.x, w.y, u, v, c.r, c.g, c.b, c.a, 0, 0, 0, 0, 0, 0});
+                            m_staged.push_back({w.x, w.y, u, v, c.r, c.g, c.b, c.a, 0, 0, 0, 0, 0, 0});
                         }
                     }
                     continue;
@@ -441,10 +644,13 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 {
                     // The fill goes over the outline's middle; only its ring needs drawing when the
                     // fill is opaque.
-                    Rect hole = c.a >= 1.0f ? Inset(part, o + radius + 1.0f) : Rect{};
+                    Rect inner{part.x + o, part.y + o, part.width - 2 * o, part.height - 2 * o};
+                    Rect hole = c.a >= 1.0f && texture.kind == TextureRef::Kind::White && inner.HasArea()
+                                    ? Interior(inner, ClampRadius(std::max(radius - o, 0.0f), inner),
+                                               at.UnitsPerPixel())
+                                    : Rect{};
                     build.Rounded(at, part, ClampRadius(radius, part), 0.0f, look(pic->outlineColor), clip,
-                                  hole);
-                    run.Use(texture, clip);
+                                  hole, {}, {}, 2.0f);
                     part = {part.x + o, part.y + o, part.width - 2 * o, part.height - 2 * o};
                     if (!part.HasArea()) continue;
                     float fu = (u1 - u0) / std::max(x1 - x0, 1e-4f),
@@ -454,10 +660,8 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 float pr = ClampRadius(std::max(radius - o, 0.0f), part);
                 // One unit beyond the edge for the anti-aliasing; the texture stretches over it.
                 float grow = 1.5f;
-                float fu = (u1 - u0) / std::max(part.width, 1e-4f),
-                      fv = (v1 - v0) / std::max(part.height, 1e-4f);
-                build.Quad(at, part.x, part.y, part.x + part.width, part.y + part.height, u0 - fu * grow,
-                           v0 - fv * grow, u1 + fu * grow, v1 + fv * grow, c, &part, pr, 0.0f, grow);
+                QuadFrame frame{part.x, part.y, part.x + part.width, part.y + part.height, u0, v0, u1, v1};
+                build.Rounded(at, part, pr, 0.0f, c, clip, {}, texture, frame, grow);
             }
             else if (auto* text = dynamic_cast<UIText*>(component.get()))
             {
@@ -465,7 +669,7 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 Color c = look(text->color);
                 if (c.a <= 0.0f) continue;
                 const Font& font = assets.FontFor(world, text->font);
-                run.Use({TextureRef::Kind::Font, &font}, clip);
+                run.Use({TextureRef::Kind::Font, &font}, UiShade::Textured, clip);
                 LayoutText(*text, font, r, block);
                 quads.clear();
                 for (const UITextLine& line : block.lines)
@@ -493,9 +697,10 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                         std::min(text->outline * texelsPerUnit, (Font::GLYPH_PADDING - 1.0f) * 0.5f);
                     float width = texels / texelsPerUnit;
                     Color oc = look(text->outlineColor);
+                    run.Use({TextureRef::Kind::Font, &font}, UiShade::Outlined, clip);
                     for (const GlyphQuad& q : quads)
-                        build.OutlinedGlyph(at, q, width, texels / static_cast<float>(font.AtlasWidth()), c,
-                                            oc);
+                        build.OutlinedGlyph(at, q, width, texels,
+                                            texels / static_cast<float>(font.AtlasWidth()), c, oc);
                     continue;
                 }
                 if (text->outline > 0.0f)
@@ -521,7 +726,7 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
                 if (!area.HasArea()) continue;
                 if (out.models.size() <= out.modelCount) out.models.emplace_back();
                 UiModelDraw& draw = out.models[out.modelCount];
-                CollectModel(world, *model, screen, e.alpha, draw);
+                CollectModel(world, *model, screen, e.alpha, draw, m_renderers, m_parts);
                 draw.viewport = area;
                 if (draw.camera.opaque.empty()) continue;
                 run.Model(static_cast<int>(out.modelCount++), area);
@@ -529,5 +734,60 @@ void CollectUi(World& world, int width, int height, RenderAssets& assets, UiList
         }
     }
     run.Close();
+    Batch(out);
+}
+
+void UiCollector::Batch(UiLists& out)
+{
+    // Each group joins the earliest run of its key that nothing drawn after it overlaps (moving it
+    // back past an overlap would change what is on top); a model is drawn where it stands. The
+    // earliest, so that the like layers of a grid of like items (every card's back, then every
+    // card's face) gather into one run each.
+    constexpr size_t LOOK_BACK = 48;
+    m_runAreas.clear();
+    size_t barrier = 0;
+    for (Group& g : m_groups)
+    {
+        if (g.model >= 0)
+        {
+            out.runs.push_back({g.key.texture, g.key.shade, g.bounds, 0, 0, g.model});
+            m_runAreas.push_back({});
+            m_runAreas.back().Add(g.bounds);
+            barrier = out.runs.size();
+            g.run = out.runs.size() - 1;
+            continue;
+        }
+        size_t target = out.runs.size();
+        for (size_t i = out.runs.size(), looked = 0; i > barrier && looked < LOOK_BACK; --i, ++looked)
+        {
+            const UiRun& run = out.runs[i - 1];
+            if (run.texture == g.key.texture && run.shade == g.key.shade && run.clip == g.key.clip)
+                target = i - 1;
+            if (m_runAreas[i - 1].Overlaps(g.bounds)) break;
+        }
+        if (target == out.runs.size())
+        {
+            out.runs.push_back({g.key.texture, g.key.shade, g.key.clip, 0, 0, -1});
+            m_runAreas.push_back({});
+        }
+        m_runAreas[target].Add(g.bounds);
+        out.runs[target].count += g.count;
+        g.run = target;
+    }
+    size_t at = 0;
+    for (UiRun& run : out.runs)
+    {
+        run.first = at;
+        at += run.count;
+        run.count = 0;
+    }
+    out.vertices.resize(at);
+    for (const Group& g : m_groups)
+    {
+        UiRun& run = out.runs[g.run];
+        std::copy_n(m_staged.begin() + static_cast<std::ptrdiff_t>(g.first), g.count,
+                    out.vertices.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
+        run.count += g.count;
+    }
 }
 } // namespace sq

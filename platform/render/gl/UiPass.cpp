@@ -21,6 +21,7 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
     device.UploadUi(ui.vertices.data(), ui.vertices.size());
     Rect scissor{0.0f, 0.0f, static_cast<float>(ui.width), static_cast<float>(ui.height)};
     glScissor(0, 0, ui.width, ui.height);
+    bool blending = true;
     for (const UiRun& run : ui.runs)
     {
         if (!(run.clip == scissor))
@@ -32,7 +33,17 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
         }
         if (run.model < 0)
         {
-            device.DrawUi(run.texture, projection, run.first, run.count);
+            // Blending reads every pixel back; a run that hides what is under it skips that.
+            bool blend = run.shade != UiShade::Opaque;
+            if (blend != blending)
+            {
+                blending = blend;
+                if (blend)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
+            }
+            device.DrawUi(run.texture, run.shade, projection, run.first, run.count);
             continue;
         }
         // A model inside its rectangle: a depth buffer of its own there (the scissored clear), so
@@ -44,6 +55,7 @@ void DrawUiPass(GlDevice& device, const UiLists& ui)
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        blending = true;
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -12,6 +12,8 @@ uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
+// A screen's dim over the scene, folded in: colour * a + rgb (per vertex for the other looks).
+uniform vec4 uTint;
 out vec4 fragColor;
 void main()
 {
@@ -27,7 +29,7 @@ void main()
     float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 140.0, gloss)) * gloss;
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * vParams.y;
     c += uLightColor * highlight + vec3(rim);
-    fragColor = vec4(mix(c, uFogColor, vFog), vColor.a);
+    fragColor = vec4(clamp(mix(c, uFogColor, vFog), 0.0, 1.0) * uTint.a + uTint.rgb, vColor.a);
 #else
     fragColor = vColor;
 #endif

@@ -22,6 +22,8 @@ uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
+// A screen's dim over the scene, folded in: colour * a + rgb.
+uniform vec4 uTint;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -63,6 +65,11 @@ void main()
 #endif
 #endif
     vFog = f;
+#ifndef GLOSSY
+    // Clamped first, as the framebuffer would have; only under a dim, so that clamping at the
+    // corners rather than the pixels changes nothing else.
+    if (uTint.a < 1.0) c = clamp(c, 0.0, 1.0) * uTint.a + uTint.rgb;
+#endif
     vColor = vec4(c, iColor.a);
     gl_Position = uViewProj * w;
 }
