@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace sq
 {
@@ -18,6 +20,45 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
+
+// Parsed resource files by their text, for the whole process. Every world reads its files again,
+// so a changed file or another assets folder is always seen; only a text met before is not parsed
+// again (a playtest builds a world per level from the same sections, elements and screens).
+class ParsedTexts
+{
+public:
+    std::shared_ptr<const nlohmann::json> Find(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_docs.find(text);
+        return it == m_docs.end() ? nullptr : it->second;
+    }
+    void Keep(const std::string& text, std::shared_ptr<const nlohmann::json> doc)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Tools and tests that write many folders of their own start again past this.
+        if (m_bytes + text.size() > MAX_BYTES)
+        {
+            m_docs.clear();
+            m_bytes = 0;
+        }
+        if (m_docs.emplace(text, std::move(doc)).second) m_bytes += text.size();
+    }
+
+private:
+    static constexpr size_t MAX_BYTES = size_t(64) << 20;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_docs;
+    size_t m_bytes = 0;
+};
+
+ParsedTexts& Parsed()
+{
+    // Never destroyed: freeing every document at exit would only cost the process its last
+    // milliseconds.
+    static ParsedTexts* parsed = new ParsedTexts;
+    return *parsed;
+}
 
 fs::path ExecutableDir()
 {
@@ -109,12 +150,26 @@ std::optional<nlohmann::json> Resources::ReadJsonFile(const fs::path& file, std:
 
 std::optional<nlohmann::json> Resources::LoadJson(const std::string& path)
 {
+    std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path);
+    if (!doc) return std::nullopt;
+    return *doc;
+}
+
+std::shared_ptr<const nlohmann::json> Resources::LoadParsedJson(const std::string& path)
+{
     auto text = ReadText(path, ".json");
-    if (!text) return std::nullopt;
+    if (!text) return nullptr;
+    if (std::shared_ptr<const nlohmann::json> known = Parsed().Find(*text)) return known;
     std::string error;
     std::optional<nlohmann::json> doc = ParseJson(*text, error);
-    if (!doc) ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
-    return doc;
+    if (!doc)
+    {
+        ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
+        return nullptr;
+    }
+    auto shared = std::make_shared<const nlohmann::json>(std::move(*doc));
+    Parsed().Keep(*text, shared);
+    return shared;
 }
 
 void Resources::ReportError(const std::string& path, const std::string& error)
@@ -148,7 +203,7 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
         Log::Error(path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep");
         return nullptr;
     }
-    auto doc = LoadJson(path);
+    std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path);
     if (!doc)
     {
         if (!Exists(path, ".json")) Log::Error(path + ": no such resource");
@@ -203,7 +258,7 @@ const void* Resources::LoadAssetOf(std::type_index type, const std::string& path
     auto it = m_assets.find(key);
     if (it != m_assets.end()) return it->second.get();
     std::shared_ptr<void> value;
-    if (auto doc = LoadJson(path))
+    if (std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path))
     {
         std::string error;
         value = read(*doc, error);

@@ -56,6 +56,8 @@ public:
     }
     // Parsed JSON of a resource, with a size cap and a nesting cap; errors are logged.
     std::optional<nlohmann::json> LoadJson(const std::string& path);
+    // The same without a copy: a text parsed before in this process is not parsed again.
+    std::shared_ptr<const nlohmann::json> LoadParsedJson(const std::string& path);
     // The same caps for any file named from outside (a level file, a file lint is given): none
     // with `error` saying why (not a regular file, too large, nested too deeply, invalid JSON).
     static std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::string& error);
