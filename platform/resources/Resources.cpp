@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SafeFile.h"
+#include "platform/json/QuickJson.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 
@@ -119,6 +120,8 @@ std::optional<std::string> Resources::ReadText(const std::string& path, const st
 
 std::optional<nlohmann::json> Resources::ParseJson(const std::string& text, std::string& error)
 {
+    // The shipped files all take the quick way; the general parser below decides the rest.
+    if (nlohmann::json quick; QuickJson::Parse(text, MAX_RESOURCE_DEPTH, quick)) return quick;
     bool tooDeep = false;
     auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
     {
