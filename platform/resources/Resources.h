@@ -37,6 +37,8 @@ public:
     // A template by path, loaded and cached on first use; null after an error (logged once).
     const Template* LoadTemplate(World& world, const std::string& path);
     const Template* LoadScene(World& world, const std::string& name);
+    // Loaded and kept by this world already (no file is looked at).
+    bool HasTemplate(const std::string& path) const { return m_templates.count(path) != 0; }
     // A template from a file outside the assets (a level written by a tool); the templates it
     // names still come from the assets. Null with a one-line `error` naming the file; cached.
     const Template* LoadTemplateAt(World& world, const std::filesystem::path& file, std::string& error);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 namespace sq
 {
@@ -210,27 +209,41 @@ void World::RemoveRoot(SceneObject* o)
     if (it != r.end()) r.erase(it);
 }
 
-namespace
+// Originals to their copies: filled in the order of the copy, then sorted once, so that a copy of
+// thousands of objects costs no allocation per entry and no hashing.
+class CloneMap
 {
-struct CloneMap
-{
-    std::unordered_map<const void*, void*> map;
+public:
+    void Add(const void* original, void* copy) { m_pairs.emplace_back(original, copy); }
+    void Seal() { std::sort(m_pairs.begin(), m_pairs.end()); }
+    void* Find(const void* original) const
+    {
+        auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), original,
+                                   [](const std::pair<const void*, void*>& p, const void* key)
+                                   { return p.first < key; });
+        return it != m_pairs.end() && it->first == original ? it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<const void*, void*>> m_pairs;
 };
 
+namespace
+{
 class RefRemapper : public RefVisitor
 {
 public:
     explicit RefRemapper(const CloneMap& m) : m_map(m) {}
     void ObjectRef(const char*, Ref<SceneObject>& ref) override
     {
-        auto it = m_map.map.find(ref.Get());
-        if (ref.Get() && it != m_map.map.end()) ref.Reset(static_cast<SceneObject*>(it->second));
+        if (!ref.Get()) return;
+        if (void* copy = m_map.Find(ref.Get())) ref.Reset(static_cast<SceneObject*>(copy));
     }
     void ComponentRef(const char*, ComponentRefSlot slot) override
     {
         Component* c = slot.get(slot.ref);
-        auto it = m_map.map.find(c);
-        if (c && it != m_map.map.end()) slot.set(slot.ref, static_cast<Component*>(it->second));
+        if (!c) return;
+        if (void* copy = m_map.Find(c)) slot.set(slot.ref, static_cast<Component*>(copy));
     }
 
 private:
@@ -238,47 +251,51 @@ private:
 };
 } // namespace
 
+SceneObject* World::CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch)
+{
+    auto* o = new SceneObject(this, src.name);
+    Register(o);
+    o->layer = src.layer;
+    o->tag = src.tag;
+    o->m_activeSelf = src.m_activeSelf;
+    o->transform.m_localPosition = src.transform.m_localPosition;
+    o->transform.m_localRotation = src.transform.m_localRotation;
+    o->transform.m_localScale = src.transform.m_localScale;
+    if (dstParent)
+    {
+        o->transform.m_parent = &dstParent->transform;
+        dstParent->transform.m_children.push_back(&o->transform);
+    }
+    CloneMap& map = *scratch.map;
+    map.Add(&src, o);
+    o->m_components.reserve(src.m_components.size());
+    for (const auto& c : src.m_components)
+    {
+        if (c->m_destroyed) continue;
+        std::unique_ptr<Component> cc = c->Clone();
+        cc->m_object = o;
+        map.Add(c.get(), cc.get());
+        o->m_components.push_back(std::move(cc));
+    }
+    scratch.all.push_back(o);
+    o->transform.m_children.reserve(src.transform.m_children.size());
+    for (Transform* ch : src.transform.m_children)
+        CloneTree(*ch->Owner(), o, scratch);
+    return o;
+}
+
 std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*>& originals)
 {
-    CloneMap map;
-    std::vector<SceneObject*> copies;
-    std::vector<SceneObject*> all;
     // Build the copies detached (no scene), so nothing wakes before the references are remapped.
-    std::function<SceneObject*(const SceneObject&, SceneObject*)> copy =
-        [&](const SceneObject& src, SceneObject* dstParent)
-    {
-        auto* o = new SceneObject(this, src.name);
-        Register(o);
-        o->layer = src.layer;
-        o->tag = src.tag;
-        o->m_activeSelf = src.m_activeSelf;
-        o->transform.m_localPosition = src.transform.m_localPosition;
-        o->transform.m_localRotation = src.transform.m_localRotation;
-        o->transform.m_localScale = src.transform.m_localScale;
-        if (dstParent)
-        {
-            o->transform.m_parent = &dstParent->transform;
-            dstParent->transform.m_children.push_back(&o->transform);
-        }
-        map.map[&src] = o;
-        o->m_components.reserve(src.m_components.size());
-        for (const auto& c : src.m_components)
-        {
-            if (c->m_destroyed) continue;
-            std::unique_ptr<Component> cc = c->Clone();
-            cc->m_object = o;
-            map.map[c.get()] = cc.get();
-            o->m_components.push_back(std::move(cc));
-        }
-        all.push_back(o);
-        for (Transform* ch : src.transform.m_children)
-            copy(*ch->Owner(), o);
-        return o;
-    };
+    CloneMap map;
+    CloneScratch scratch{&map, {}};
+    std::vector<SceneObject*> copies;
+    copies.reserve(originals.size());
     for (const SceneObject* original : originals)
-        copies.push_back(copy(*original, nullptr));
+        copies.push_back(CloneTree(*original, nullptr, scratch));
+    map.Seal();
     RefRemapper remap(map);
-    for (SceneObject* o : all)
+    for (SceneObject* o : scratch.all)
         for (auto& c : o->m_components)
             c->Fields(remap);
     return copies;

@@ -28,6 +28,7 @@
 
 namespace sq
 {
+class CloneMap;
 class Physics;
 class Resources;
 class RoutineScheduler;
@@ -277,6 +278,12 @@ private:
     void Unregister(SceneObject* o);
     void AddRoot(Scene* s, SceneObject* o);
     std::vector<SceneObject*> CloneTrees(const std::vector<const SceneObject*>& originals);
+    struct CloneScratch
+    {
+        CloneMap* map;
+        std::vector<SceneObject*> all; // every copy, parents first
+    };
+    SceneObject* CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch);
     void AttachClone(SceneObject* root, const SceneObject& original, Transform* parent,
                      bool worldPositionStays);
     void SetSceneOfTree(SceneObject* root, Scene* s);

@@ -399,7 +399,7 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
                  "template: expected a resource path");
         std::string sub = t->get<std::string>();
         // Checked first so a missing template is one error line, this one, naming the user.
-        if (!ctx.world.resources().Exists(sub, ".json"))
+        if (!ctx.world.resources().HasTemplate(sub) && !ctx.world.resources().Exists(sub, ".json"))
             Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,
                  "template: \"" + sub + "\" could not be loaded: no such resource");
         const Template* tpl = ctx.world.resources().LoadTemplate(ctx.world, sub);
