@@ -1,5 +1,6 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/core/ByContent.h"
 #include "platform/core/Log.h"
 #include "platform/core/SafeFile.h"
 #include "platform/json/QuickJson.h"
@@ -8,11 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace sq
 {
@@ -22,43 +21,9 @@ namespace
 {
 constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
 
-// Parsed resource files by their text, for the whole process. Every world reads its files again,
-// so a changed file or another assets folder is always seen; only a text met before is not parsed
-// again (a playtest builds a world per level from the same sections, elements and screens).
-class ParsedTexts
+ByContent<nlohmann::json>& Parsed()
 {
-public:
-    std::shared_ptr<const nlohmann::json> Find(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_docs.find(text);
-        return it == m_docs.end() ? nullptr : it->second;
-    }
-    void Keep(const std::string& text, std::shared_ptr<const nlohmann::json> doc)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // Tools and tests that write many folders of their own start again past this.
-        if (m_bytes + text.size() > MAX_BYTES)
-        {
-            m_docs.clear();
-            m_bytes = 0;
-        }
-        if (m_docs.emplace(text, std::move(doc)).second) m_bytes += text.size();
-    }
-
-private:
-    static constexpr size_t MAX_BYTES = size_t(64) << 20;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_docs;
-    size_t m_bytes = 0;
-};
-
-ParsedTexts& Parsed()
-{
-    // Never destroyed: freeing every document at exit would only cost the process its last
-    // milliseconds.
-    static ParsedTexts* parsed = new ParsedTexts;
-    return *parsed;
+    return ByContent<nlohmann::json>::Process(size_t(64) << 20);
 }
 
 fs::path ExecutableDir()
