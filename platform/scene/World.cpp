@@ -209,48 +209,6 @@ void World::RemoveRoot(SceneObject* o)
     if (it != r.end()) r.erase(it);
 }
 
-// Originals to their copies: filled in the order of the copy, then sorted once, so that a copy of
-// thousands of objects costs no allocation per entry and no hashing.
-class CloneMap
-{
-public:
-    void Add(const void* original, void* copy) { m_pairs.emplace_back(original, copy); }
-    void Seal() { std::sort(m_pairs.begin(), m_pairs.end()); }
-    void* Find(const void* original) const
-    {
-        auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), original,
-                                   [](const std::pair<const void*, void*>& p, const void* key)
-                                   { return p.first < key; });
-        return it != m_pairs.end() && it->first == original ? it->second : nullptr;
-    }
-
-private:
-    std::vector<std::pair<const void*, void*>> m_pairs;
-};
-
-namespace
-{
-class RefRemapper : public RefVisitor
-{
-public:
-    explicit RefRemapper(const CloneMap& m) : m_map(m) {}
-    void ObjectRef(const char*, Ref<SceneObject>& ref) override
-    {
-        if (!ref.Get()) return;
-        if (void* copy = m_map.Find(ref.Get())) ref.Reset(static_cast<SceneObject*>(copy));
-    }
-    void ComponentRef(const char*, ComponentRefSlot slot) override
-    {
-        Component* c = slot.get(slot.ref);
-        if (!c) return;
-        if (void* copy = m_map.Find(c)) slot.set(slot.ref, static_cast<Component*>(copy));
-    }
-
-private:
-    const CloneMap& m_map;
-};
-} // namespace
-
 SceneObject* World::CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch)
 {
     auto* o = new SceneObject(this, src.name);
@@ -266,18 +224,18 @@ SceneObject* World::CloneTree(const SceneObject& src, SceneObject* dstParent, Cl
         o->transform.m_parent = &dstParent->transform;
         dstParent->transform.m_children.push_back(&o->transform);
     }
-    CloneMap& map = *scratch.map;
-    map.Add(&src, o);
+    src.m_copy = o;
+    scratch.originals.push_back(&src);
     o->m_components.reserve(src.m_components.size());
     for (const auto& c : src.m_components)
     {
         if (c->m_destroyed) continue;
         std::unique_ptr<Component> cc = c->Clone();
         cc->m_object = o;
-        map.Add(c.get(), cc.get());
+        c->m_copy = cc.get();
         o->m_components.push_back(std::move(cc));
     }
-    scratch.all.push_back(o);
+    scratch.copies.push_back(o);
     o->transform.m_children.reserve(src.transform.m_children.size());
     for (Transform* ch : src.transform.m_children)
         CloneTree(*ch->Owner(), o, scratch);
@@ -286,16 +244,41 @@ SceneObject* World::CloneTree(const SceneObject& src, SceneObject* dstParent, Cl
 
 std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*>& originals)
 {
+    // Each original points at its copy while this runs (no map to fill or search); the marks are
+    // wiped on the way out, also when a copy throws.
+    struct Marks
+    {
+        CloneScratch scratch;
+        ~Marks()
+        {
+            for (const SceneObject* o : scratch.originals)
+            {
+                o->m_copy = nullptr;
+                for (const auto& c : o->m_components)
+                    c->m_copy = nullptr;
+            }
+        }
+    } marks;
+    // A reference to something outside the originals has no mark and is kept as it is.
+    class RefRemapper : public RefVisitor
+    {
+    public:
+        void ObjectRef(const char*, Ref<SceneObject>& ref) override
+        {
+            if (SceneObject* target = ref.Get(); target && target->m_copy) ref.Reset(target->m_copy);
+        }
+        void ComponentRef(const char*, ComponentRefSlot slot) override
+        {
+            if (Component* c = slot.get(slot.ref); c && c->m_copy) slot.set(slot.ref, c->m_copy);
+        }
+    };
     // Build the copies detached (no scene), so nothing wakes before the references are remapped.
-    CloneMap map;
-    CloneScratch scratch{&map, {}};
     std::vector<SceneObject*> copies;
     copies.reserve(originals.size());
     for (const SceneObject* original : originals)
-        copies.push_back(CloneTree(*original, nullptr, scratch));
-    map.Seal();
-    RefRemapper remap(map);
-    for (SceneObject* o : scratch.all)
+        copies.push_back(CloneTree(*original, nullptr, marks.scratch));
+    RefRemapper remap;
+    for (SceneObject* o : marks.scratch.copies)
         for (auto& c : o->m_components)
             c->Fields(remap);
     return copies;

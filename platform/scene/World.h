@@ -28,7 +28,6 @@
 
 namespace sq
 {
-class CloneMap;
 class Physics;
 class Resources;
 class RoutineScheduler;
@@ -280,8 +279,8 @@ private:
     std::vector<SceneObject*> CloneTrees(const std::vector<const SceneObject*>& originals);
     struct CloneScratch
     {
-        CloneMap* map;
-        std::vector<SceneObject*> all; // every copy, parents first
+        std::vector<const SceneObject*> originals;
+        std::vector<SceneObject*> copies; // parents first
     };
     SceneObject* CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch);
     void AttachClone(SceneObject* root, const SceneObject& original, Transform* parent,

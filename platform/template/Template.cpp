@@ -268,14 +268,22 @@ private:
     {
         return static_cast<float>(Require(name, StrictJson::Number(j)));
     }
-    std::vector<float> ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
+    // At most four numbers, the longest a vector or colour has: no list is allocated for them.
+    struct Floats
+    {
+        float v[4] = {};
+        size_t count = 0;
+        float operator[](size_t i) const { return v[i]; }
+        size_t size() const { return count; }
+    };
+    Floats ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
     {
         if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
             Bad(name, "expected an array of " + std::to_string(minCount) +
                           (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
-        std::vector<float> out;
+        Floats out;
         for (const auto& e : j)
-            out.push_back(ReadFloat(name, e));
+            out.v[out.count++] = ReadFloat(name, e);
         return out;
     }
     Vector3 ReadVec3(const char* name, const json& j) const
