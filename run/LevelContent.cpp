@@ -20,7 +20,7 @@ using namespace sq;
 
 bool LevelContent::MayHold(const Component& component)
 {
-    if (dynamic_cast<const Element*>(&component) || dynamic_cast<const LevelPart*>(&component)) return true;
+    if (ComponentAs<Element>(&component) || ComponentAs<LevelPart>(&component)) return true;
     static constexpr const char* PARTS[] = {
         Level::TYPE,           EnvironmentPart::TYPE, EnvironmentSettings::TYPE,
         ColumnBox::TYPE,       ElementInfo::TYPE,     WinTrigger::TYPE,
@@ -66,7 +66,7 @@ bool LevelContent::IsLevelContent(const SceneObject& root)
     return Find(root,
                 [](const Component& c)
                 {
-                    return dynamic_cast<const Element*>(&c) || dynamic_cast<const LevelPart*>(&c) ||
+                    return ComponentAs<Element>(&c) || ComponentAs<LevelPart>(&c) ||
                            std::strcmp(c.TypeName(), Level::TYPE) == 0;
                 }) != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "platform/render/Picture.h"
 
+#include "platform/core/ByContent.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 
@@ -55,12 +56,21 @@ std::shared_ptr<Picture> Picture::Load(const Resources& resources, const std::st
 {
     std::optional<std::string> bytes = resources.ReadText(path, ".png");
     if (!bytes) return nullptr;
-    std::string error;
-    std::shared_ptr<Picture> picture = Decode(*bytes, error);
-    if (!picture)
+    // Each load is the caller's own picture; only the decoding is shared.
+    ByContent<Picture>& decoded = ByContent<Picture>::Process(size_t(64) << 20);
+    std::shared_ptr<Picture> picture;
+    if (std::shared_ptr<const Picture> known = decoded.Find(*bytes))
+        picture = std::make_shared<Picture>(*known);
+    else
     {
-        Log::Error(resources.Resolve(path, ".png").string() + ": " + error);
-        return nullptr;
+        std::string error;
+        picture = Decode(*bytes, error);
+        if (!picture)
+        {
+            Log::Error(resources.Resolve(path, ".png").string() + ": " + error);
+            return nullptr;
+        }
+        decoded.Keep(*bytes, std::make_shared<const Picture>(*picture));
     }
     picture->path = path;
     return picture;

@@ -1,7 +1,9 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/core/ByContent.h"
 #include "platform/core/Log.h"
 #include "platform/core/SafeFile.h"
+#include "platform/json/QuickJson.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 
@@ -18,6 +20,11 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
+
+ByContent<nlohmann::json>& Parsed()
+{
+    return ByContent<nlohmann::json>::Process(size_t(64) << 20);
+}
 
 fs::path ExecutableDir()
 {
@@ -78,6 +85,8 @@ std::optional<std::string> Resources::ReadText(const std::string& path, const st
 
 std::optional<nlohmann::json> Resources::ParseJson(const std::string& text, std::string& error)
 {
+    // The shipped files all take the quick way; the general parser below decides the rest.
+    if (nlohmann::json quick; QuickJson::Parse(text, MAX_RESOURCE_DEPTH, quick)) return quick;
     bool tooDeep = false;
     auto cb = [&](int d, nlohmann::json::parse_event_t ev, nlohmann::json&)
     {
@@ -109,12 +118,26 @@ std::optional<nlohmann::json> Resources::ReadJsonFile(const fs::path& file, std:
 
 std::optional<nlohmann::json> Resources::LoadJson(const std::string& path)
 {
+    std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path);
+    if (!doc) return std::nullopt;
+    return *doc;
+}
+
+std::shared_ptr<const nlohmann::json> Resources::LoadParsedJson(const std::string& path)
+{
     auto text = ReadText(path, ".json");
-    if (!text) return std::nullopt;
+    if (!text) return nullptr;
+    if (std::shared_ptr<const nlohmann::json> known = Parsed().Find(*text)) return known;
     std::string error;
     std::optional<nlohmann::json> doc = ParseJson(*text, error);
-    if (!doc) ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
-    return doc;
+    if (!doc)
+    {
+        ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
+        return nullptr;
+    }
+    auto shared = std::make_shared<const nlohmann::json>(std::move(*doc));
+    Parsed().Keep(*text, shared);
+    return shared;
 }
 
 void Resources::ReportError(const std::string& path, const std::string& error)
@@ -148,7 +171,7 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
         Log::Error(path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep");
         return nullptr;
     }
-    auto doc = LoadJson(path);
+    std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path);
     if (!doc)
     {
         if (!Exists(path, ".json")) Log::Error(path + ": no such resource");
@@ -203,7 +226,7 @@ const void* Resources::LoadAssetOf(std::type_index type, const std::string& path
     auto it = m_assets.find(key);
     if (it != m_assets.end()) return it->second.get();
     std::shared_ptr<void> value;
-    if (auto doc = LoadJson(path))
+    if (std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path))
     {
         std::string error;
         value = read(*doc, error);

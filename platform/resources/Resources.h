@@ -37,6 +37,8 @@ public:
     // A template by path, loaded and cached on first use; null after an error (logged once).
     const Template* LoadTemplate(World& world, const std::string& path);
     const Template* LoadScene(World& world, const std::string& name);
+    // Loaded and kept by this world already (no file is looked at).
+    bool HasTemplate(const std::string& path) const { return m_templates.count(path) != 0; }
     // A template from a file outside the assets (a level written by a tool); the templates it
     // names still come from the assets. Null with a one-line `error` naming the file; cached.
     const Template* LoadTemplateAt(World& world, const std::filesystem::path& file, std::string& error);
@@ -56,6 +58,8 @@ public:
     }
     // Parsed JSON of a resource, with a size cap and a nesting cap; errors are logged.
     std::optional<nlohmann::json> LoadJson(const std::string& path);
+    // The same without a copy: a text parsed before in this process is not parsed again.
+    std::shared_ptr<const nlohmann::json> LoadParsedJson(const std::string& path);
     // The same caps for any file named from outside (a level file, a file lint is given): none
     // with `error` saying why (not a regular file, too large, nested too deeply, invalid JSON).
     static std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::string& error);

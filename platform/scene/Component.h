@@ -123,6 +123,7 @@ private:
     template <class T> friend T* ComponentAs(Component* c);
 
     SceneObject* m_object = nullptr;
+    mutable Component* m_copy = nullptr;   // the copy World::CloneTrees is making of this one
     const ComponentType* m_type = nullptr; // Type(), kept when attached: lookups skip the virtual call
     Lifetime m_life;
     bool m_enabled = true;

@@ -120,6 +120,7 @@ private:
     bool m_pendingDestroy = false;
     bool m_dontDestroyOnLoad = false;
     int m_worldIndex = -1;
-    uint16_t m_faultsLogged = 0; // tween faults logged, one bit per EngineCall
+    mutable SceneObject* m_copy = nullptr; // the copy World::CloneTrees is making of this object
+    uint16_t m_faultsLogged = 0;           // tween faults logged, one bit per EngineCall
 };
 } // namespace sq

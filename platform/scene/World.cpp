@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 namespace sq
 {
@@ -210,75 +209,76 @@ void World::RemoveRoot(SceneObject* o)
     if (it != r.end()) r.erase(it);
 }
 
-namespace
+SceneObject* World::CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch)
 {
-struct CloneMap
-{
-    std::unordered_map<const void*, void*> map;
-};
-
-class RefRemapper : public RefVisitor
-{
-public:
-    explicit RefRemapper(const CloneMap& m) : m_map(m) {}
-    void ObjectRef(const char*, Ref<SceneObject>& ref) override
+    auto* o = new SceneObject(this, src.name);
+    Register(o);
+    o->layer = src.layer;
+    o->tag = src.tag;
+    o->m_activeSelf = src.m_activeSelf;
+    o->transform.m_localPosition = src.transform.m_localPosition;
+    o->transform.m_localRotation = src.transform.m_localRotation;
+    o->transform.m_localScale = src.transform.m_localScale;
+    if (dstParent)
     {
-        auto it = m_map.map.find(ref.Get());
-        if (ref.Get() && it != m_map.map.end()) ref.Reset(static_cast<SceneObject*>(it->second));
+        o->transform.m_parent = &dstParent->transform;
+        dstParent->transform.m_children.push_back(&o->transform);
     }
-    void ComponentRef(const char*, ComponentRefSlot slot) override
+    src.m_copy = o;
+    scratch.originals.push_back(&src);
+    o->m_components.reserve(src.m_components.size());
+    for (const auto& c : src.m_components)
     {
-        Component* c = slot.get(slot.ref);
-        auto it = m_map.map.find(c);
-        if (c && it != m_map.map.end()) slot.set(slot.ref, static_cast<Component*>(it->second));
+        if (c->m_destroyed) continue;
+        std::unique_ptr<Component> cc = c->Clone();
+        cc->m_object = o;
+        c->m_copy = cc.get();
+        o->m_components.push_back(std::move(cc));
     }
-
-private:
-    const CloneMap& m_map;
-};
-} // namespace
+    scratch.copies.push_back(o);
+    o->transform.m_children.reserve(src.transform.m_children.size());
+    for (Transform* ch : src.transform.m_children)
+        CloneTree(*ch->Owner(), o, scratch);
+    return o;
+}
 
 std::vector<SceneObject*> World::CloneTrees(const std::vector<const SceneObject*>& originals)
 {
-    CloneMap map;
-    std::vector<SceneObject*> copies;
-    std::vector<SceneObject*> all;
-    // Build the copies detached (no scene), so nothing wakes before the references are remapped.
-    std::function<SceneObject*(const SceneObject&, SceneObject*)> copy =
-        [&](const SceneObject& src, SceneObject* dstParent)
+    // Each original points at its copy while this runs (no map to fill or search); the marks are
+    // wiped on the way out, also when a copy throws.
+    struct Marks
     {
-        auto* o = new SceneObject(this, src.name);
-        Register(o);
-        o->layer = src.layer;
-        o->tag = src.tag;
-        o->m_activeSelf = src.m_activeSelf;
-        o->transform.m_localPosition = src.transform.m_localPosition;
-        o->transform.m_localRotation = src.transform.m_localRotation;
-        o->transform.m_localScale = src.transform.m_localScale;
-        if (dstParent)
+        CloneScratch scratch;
+        ~Marks()
         {
-            o->transform.m_parent = &dstParent->transform;
-            dstParent->transform.m_children.push_back(&o->transform);
+            for (const SceneObject* o : scratch.originals)
+            {
+                o->m_copy = nullptr;
+                for (const auto& c : o->m_components)
+                    c->m_copy = nullptr;
+            }
         }
-        map.map[&src] = o;
-        o->m_components.reserve(src.m_components.size());
-        for (const auto& c : src.m_components)
+    } marks;
+    // A reference to something outside the originals has no mark and is kept as it is.
+    class RefRemapper : public RefVisitor
+    {
+    public:
+        void ObjectRef(const char*, Ref<SceneObject>& ref) override
         {
-            if (c->m_destroyed) continue;
-            std::unique_ptr<Component> cc = c->Clone();
-            cc->m_object = o;
-            map.map[c.get()] = cc.get();
-            o->m_components.push_back(std::move(cc));
+            if (SceneObject* target = ref.Get(); target && target->m_copy) ref.Reset(target->m_copy);
         }
-        all.push_back(o);
-        for (Transform* ch : src.transform.m_children)
-            copy(*ch->Owner(), o);
-        return o;
+        void ComponentRef(const char*, ComponentRefSlot slot) override
+        {
+            if (Component* c = slot.get(slot.ref); c && c->m_copy) slot.set(slot.ref, c->m_copy);
+        }
     };
+    // Build the copies detached (no scene), so nothing wakes before the references are remapped.
+    std::vector<SceneObject*> copies;
+    copies.reserve(originals.size());
     for (const SceneObject* original : originals)
-        copies.push_back(copy(*original, nullptr));
-    RefRemapper remap(map);
-    for (SceneObject* o : all)
+        copies.push_back(CloneTree(*original, nullptr, marks.scratch));
+    RefRemapper remap;
+    for (SceneObject* o : marks.scratch.copies)
         for (auto& c : o->m_components)
             c->Fields(remap);
     return copies;

@@ -284,6 +284,12 @@ private:
     void Unregister(SceneObject* o);
     void AddRoot(Scene* s, SceneObject* o);
     std::vector<SceneObject*> CloneTrees(const std::vector<const SceneObject*>& originals);
+    struct CloneScratch
+    {
+        std::vector<const SceneObject*> originals;
+        std::vector<SceneObject*> copies; // parents first
+    };
+    SceneObject* CloneTree(const SceneObject& src, SceneObject* dstParent, CloneScratch& scratch);
     void AttachClone(SceneObject* root, const SceneObject& original, Transform* parent,
                      bool worldPositionStays);
     void SetSceneOfTree(SceneObject* root, Scene* s);

@@ -81,6 +81,7 @@ struct LoadContext
     bool sceneFile;
     std::vector<PendingRef> refs;
     std::vector<SceneObject*> created; // roots of everything built, for clean-up on failure
+    std::vector<const json*> seen;     // the keys the current field reader has found
 };
 
 [[noreturn]] void Fail(const LoadContext& ctx, const std::string& objectPath, const std::string& what)
@@ -92,9 +93,11 @@ struct LoadContext
 class JsonFieldReader : public FieldVisitor
 {
 public:
-    JsonFieldReader(LoadContext& ctx, const json& obj, std::string objectPath, std::string type)
-        : m_ctx(ctx), m_obj(obj), m_objectPath(std::move(objectPath)), m_type(std::move(type))
+    // One reader at a time per load: the found keys are kept in the load's own list.
+    JsonFieldReader(LoadContext& ctx, const json& obj, const std::string& objectPath, const std::string& type)
+        : m_ctx(ctx), m_obj(obj), m_objectPath(objectPath), m_type(type)
     {
+        m_ctx.seen.clear();
     }
 
     void Value(const char* name, bool& v) override
@@ -207,17 +210,28 @@ public:
 
     void CheckUnknown() const
     {
+        // Every key that a field asked for was found once, so a count tells whether any is left.
+        size_t known = m_ctx.seen.size();
+        if (auto t = m_obj.find("type"); t != m_obj.end() && !Seen(&*t)) ++known;
+        if (known == m_obj.size()) return;
         for (auto it = m_obj.begin(); it != m_obj.end(); ++it)
-            if (it.key() != "type" && !m_seen.count(it.key()))
+            if (it.key() != "type" && !Seen(&*it))
                 Fail(m_ctx, m_objectPath, m_type + "." + it.key() + ": unknown field");
     }
 
 private:
     const json* Get(const char* name)
     {
-        m_seen.insert(name);
         auto it = m_obj.find(name);
-        return it == m_obj.end() ? nullptr : &*it;
+        if (it == m_obj.end()) return nullptr;
+        if (!Seen(&*it)) m_ctx.seen.push_back(&*it);
+        return &*it;
+    }
+    bool Seen(const json* value) const
+    {
+        for (const json* v : m_ctx.seen)
+            if (v == value) return true;
+        return false;
     }
     [[noreturn]] void Bad(const char* name, const std::string& what) const
     {
@@ -254,14 +268,22 @@ private:
     {
         return static_cast<float>(Require(name, StrictJson::Number(j)));
     }
-    std::vector<float> ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
+    // At most four numbers, the longest a vector or colour has: no list is allocated for them.
+    struct Floats
+    {
+        float v[4] = {};
+        size_t count = 0;
+        float operator[](size_t i) const { return v[i]; }
+        size_t size() const { return count; }
+    };
+    Floats ReadFloats(const char* name, const json& j, size_t minCount, size_t maxCount) const
     {
         if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
             Bad(name, "expected an array of " + std::to_string(minCount) +
                           (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
-        std::vector<float> out;
+        Floats out;
         for (const auto& e : j)
-            out.push_back(ReadFloat(name, e));
+            out.v[out.count++] = ReadFloat(name, e);
         return out;
     }
     Vector3 ReadVec3(const char* name, const json& j) const
@@ -299,9 +321,8 @@ private:
 
     LoadContext& m_ctx;
     const json& m_obj;
-    std::string m_objectPath;
-    std::string m_type;
-    std::set<std::string> m_seen;
+    const std::string& m_objectPath;
+    const std::string& m_type;
 };
 
 const std::set<std::string> NODE_KEYS = {"name",     "active", "layer",      "tag",      "position",
@@ -342,7 +363,8 @@ void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const s
     for (auto it = node.begin(); it != node.end(); ++it)
         if (!NODE_KEYS.count(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
     // The basics reuse the field reader so their errors read the same way.
-    JsonFieldReader reader(ctx, node, objectPath, "object");
+    static const std::string OBJECT = "object";
+    JsonFieldReader reader(ctx, node, objectPath, OBJECT);
     bool active = o->ActiveSelf();
     reader.Value("active", active);
     o->SetActive(active);
@@ -385,7 +407,7 @@ SceneObject* BuildNode(LoadContext& ctx, const json& node, SceneObject* parent, 
                  "template: expected a resource path");
         std::string sub = t->get<std::string>();
         // Checked first so a missing template is one error line, this one, naming the user.
-        if (!ctx.world.resources().Exists(sub, ".json"))
+        if (!ctx.world.resources().HasTemplate(sub) && !ctx.world.resources().Exists(sub, ".json"))
             Fail(ctx, parentPath.empty() ? name : parentPath + "/" + name,
                  "template: \"" + sub + "\" could not be loaded: no such resource");
         const Template* tpl = ctx.world.resources().LoadTemplate(ctx.world, sub);
@@ -451,7 +473,7 @@ SceneObject* ResolvePath(const LoadContext& ctx, const std::string& path)
 std::unique_ptr<Template> TemplateLoader::Load(World& world, const std::string& path, const std::string& file,
                                                const json& doc, bool sceneFile, std::string& error)
 {
-    LoadContext ctx{world, file, {}, sceneFile, {}, {}};
+    LoadContext ctx{world, file, {}, sceneFile, {}, {}, {}};
     try
     {
         if (sceneFile)

@@ -182,6 +182,40 @@ TEST_F(TemplateFixture, ListsOfFlagsColoursAndCurveKeysRead)
     EXPECT_FLOAT_EQ(h->curve.Evaluate(2.0f), 0.0f);
 }
 
+TEST_F(TemplateFixture, EachWorldReadsItsFilesAgainButATextIsParsedOncePerProcess)
+{
+    const auto thing = [](const char* speed)
+    { return std::string(R"({"name":"Thing","components":[{"type":"Holder","speed":)") + speed + "}]}"; };
+    const auto speedIn = [](World& w)
+    {
+        const Template* tpl = w.resources().LoadTemplate(w, "Thing");
+        return tpl ? tpl->Prototype()->GetComponent<Holder>()->speed : -1.0f;
+    };
+    Write("Thing", thing("2"));
+    EXPECT_FLOAT_EQ(speedIn(world), 2.0f);
+    {
+        World next;
+        next.resources().SetRoot(dir);
+        EXPECT_EQ(next.resources().LoadParsedJson("Thing"), world.resources().LoadParsedJson("Thing"));
+        EXPECT_FLOAT_EQ(speedIn(next), 2.0f);
+    }
+    // Changed between two worlds, to a text of the same length within the same clock tick.
+    Write("Thing", thing("3"));
+    {
+        World next;
+        next.resources().SetRoot(dir);
+        EXPECT_FLOAT_EQ(speedIn(next), 3.0f);
+    }
+    ScratchDir otherAssets;
+    std::ofstream(otherAssets.Path() / "Thing.json") << thing("4");
+    {
+        World next;
+        next.resources().SetRoot(otherAssets.Path());
+        EXPECT_FLOAT_EQ(speedIn(next), 4.0f);
+    }
+    EXPECT_FLOAT_EQ(speedIn(world), 2.0f); // a world keeps what it built
+}
+
 TEST(Curve, HoldsTheEndsAndPassesSmoothlyThroughItsKeys)
 {
     Curve flat;

@@ -3,7 +3,9 @@
 
 #include "platform/render/Picture.h"
 #include "platform/render/Renderers.h"
+#include "platform/resources/Resources.h"
 #include "platform/template/Template.h"
+#include "platform/trace/Trace.h"
 #include "player/SkinModel.h"
 #include "profile/ShopManager.h"
 #include "tests/profile/ProfileFixture.h"
@@ -120,4 +122,42 @@ TEST(Picture, RefusesBytesThatAreNotAPicture)
     error.clear();
     EXPECT_EQ(Picture::Decode(huge, error), nullptr);
     EXPECT_NE(error.find("limit"), std::string::npos) << error;
+}
+
+TEST(Picture, EachLoadIsTheCallersOwnAndReadsTheFileAsItIsNow)
+{
+    ScratchDir assets;
+    Resources resources;
+    resources.SetRoot(assets.Path());
+    const std::filesystem::path shipped = Resources::DefaultRoot() / "Skins" / "Preview";
+    const auto place = [&](const std::string& bytes)
+    { std::ofstream(assets.Path() / "P.png", std::ios::binary) << bytes; };
+    std::string error;
+    const std::string frog = ReadFileBytes(shipped / "Frog.png");
+    const std::string party = ReadFileBytes(shipped / "Party.png");
+    const auto frogPixels = Picture::Decode(frog, error);
+    const auto partyPixels = Picture::Decode(party, error);
+    ASSERT_TRUE(frogPixels && partyPixels);
+    ASSERT_NE(frogPixels->rgba, partyPixels->rgba);
+
+    place(frog);
+    auto first = Picture::Load(resources, "P");
+    ASSERT_NE(first, nullptr);
+    first->rgba.assign(first->rgba.size(), 0);
+    auto second = Picture::Load(resources, "P");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->rgba, frogPixels->rgba);
+    EXPECT_EQ(second->path, "P");
+
+    place(party);
+    auto changed = Picture::Load(resources, "P");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->rgba, partyPixels->rgba);
+
+    // A bad file is reported at every load, not only the first.
+    place(frog.substr(0, frog.size() / 2));
+    TraceCapture capture;
+    EXPECT_EQ(Picture::Load(resources, "P"), nullptr);
+    EXPECT_EQ(Picture::Load(resources, "P"), nullptr);
+    EXPECT_EQ(capture.OfKind("log").size(), 2u);
 }

@@ -1,0 +1,122 @@
+// The quick reader of resource files against the general parser: whatever it takes, it must read
+// exactly as the general parser does, and it must take every shipped file.
+
+#include "platform/json/QuickJson.h"
+
+#include "platform/resources/Resources.h"
+#include "tests/support/JsonCorpus.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace sq;
+using nlohmann::json;
+
+namespace
+{
+// The value with the kind of every part, so that 5 as an unsigned and 5 as a signed integer differ.
+std::string Typed(const json& j)
+{
+    std::string s = std::to_string(static_cast<int>(j.type()));
+    if (j.is_object())
+    {
+        s += "{";
+        for (auto it = j.begin(); it != j.end(); ++it)
+            s += json(it.key()).dump() + ":" + Typed(it.value()) + ",";
+        return s + "}";
+    }
+    if (j.is_array())
+    {
+        s += "[";
+        for (const json& e : j)
+            s += Typed(e) + ",";
+        return s + "]";
+    }
+    return s + j.dump();
+}
+
+// What the quick reader says, checked against the general parser when it takes the text.
+bool QuickAgrees(const std::string& text, int maxDepth, std::string& why)
+{
+    json quick;
+    if (!QuickJson::Parse(text, maxDepth, quick)) return false;
+    try
+    {
+        const json general = json::parse(text, nullptr, true, false);
+        if (Typed(quick) != Typed(general)) why = "read as " + Typed(quick) + ", not " + Typed(general);
+    }
+    catch (const json::exception& e)
+    {
+        why = std::string("taken, but the general parser says ") + e.what();
+    }
+    return true;
+}
+
+std::string Nested(int depth)
+{
+    return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+} // namespace
+
+TEST(QuickJson, TakesOnlyWhatTheGeneralParserReadsTheSameWay)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool quick;
+    } cases[] = {
+        {"object", R"( {"a": [1, -2, 0.5, 1e3, -0, true, false, null], "b": {"c": "d"}} )", true},
+        {"repeated key keeps the last", R"({"a": 1, "a": 2})", true},
+        {"escapes", R"(["\" \\ \/ \b \f \n \r \t"])", true},
+        {"UTF-8 text", "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x88\"]", true},
+        {"18 digits", "[999999999999999999, -999999999999999999]", true},
+        {"floats near the ends", "[2.2250738585072014e-308, 1.7976931348623157e308, 5e-324]", true},
+        {"as deep as the cap", Nested(129), true},
+        {"deeper than the cap", Nested(130), false},
+        {"a \\u escape", R"(["\u00e9"])", false},
+        {"19 digits", "[1234567890123456789]", false},
+        {"past the range", "[1e999]", false},
+        {"a byte order mark", "\xEF\xBB\xBF[1]", false},
+        {"a leading zero", "[01]", false},
+        {"a trailing comma", "[1,]", false},
+        {"a cut-off text", R"({"a": )", false},
+        {"an overlong UTF-8 form", "[\"\xC0\xAF\"]", false},
+        {"a UTF-16 surrogate in UTF-8", "[\"\xED\xA0\x80\"]", false},
+        {"a control character in a string", "[\"a\tb\"]", false},
+        {"a NUL after a number", std::string("[1]\0", 4), false},
+        {"nothing", "  ", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string why;
+        EXPECT_EQ(QuickAgrees(c.text, Resources::MAX_RESOURCE_DEPTH, why), c.quick) << c.name;
+        EXPECT_EQ(why, "") << c.name;
+    }
+}
+
+TEST(QuickJson, EveryCorpusFileItTakesReadsAsTheGeneralParserReadsIt)
+{
+    for (const auto& [name, text] : JsonCorpus())
+    {
+        std::string why;
+        QuickAgrees(text, Resources::MAX_RESOURCE_DEPTH, why);
+        EXPECT_EQ(why, "") << name;
+    }
+}
+
+TEST(QuickJson, EveryShippedFileTakesTheQuickWay)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SQ_ASSETS_DIR))
+    {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::string why;
+        EXPECT_TRUE(QuickAgrees(ReadFileBytes(entry.path()), Resources::MAX_RESOURCE_DEPTH, why))
+            << entry.path();
+        EXPECT_EQ(why, "") << entry.path();
+    }
+    EXPECT_GT(files, 0);
+}
