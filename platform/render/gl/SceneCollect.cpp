@@ -67,7 +67,7 @@ struct Frustum
 // A mesh this large (bounding radius) is ground, water or road: drawn after everything it lies under.
 constexpr float BACKDROP_RADIUS = 40.0f;
 // A round built-in shape whose bounding sphere is under this many pixels in radius on screen is
-// drawn with half its rows and columns: its outline moves by under half a pixel, even stretched
+// drawn with about half its rows and columns: its outline moves by under half a pixel, even stretched
 // at the screen's corners, and the driver sets up and rasterises a quarter of the triangles.
 constexpr float COARSE_BELOW_PIXELS = 16.0f;
 
