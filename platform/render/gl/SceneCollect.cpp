@@ -324,8 +324,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
         if (distance - radius > cullDistance || !frustum.Sphere(centre, radius)) continue;
         ++meshObjects;
         bool backdrop = radius > BACKDROP_RADIUS;
-        if (radius * pixelsPerUnit < COARSE_BELOW_PIXELS * distance)
-            if (const Mesh* coarse = CoarseShape(mesh)) mesh = coarse;
+        const Mesh* coarse =
+            radius * pixelsPerUnit < COARSE_BELOW_PIXELS * distance ? CoarseShape(mesh) : nullptr;
 
         int subMeshes = mesh->SubMeshCount();
         for (int s = 0; s < subMeshes; ++s)
@@ -360,13 +360,15 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
             transparent = transparent || color.a < 0.999f;
             MeshInstance inst{model, {color.r, color.g, color.b, color.a}, {gloss, rim, 0.0f, 0.0f}};
             LitLook look = LookOf(unlit, gloss, rim);
+            // A highlight follows the normals between the vertices: glossy surfaces keep every row.
+            const Mesh* drawn = coarse && look != LitLook::Glossy ? coarse : mesh;
             if (transparent)
             {
-                out.transparent.push_back({mesh, owner, s, look, inst, distance});
+                out.transparent.push_back({drawn, owner, s, look, inst, distance});
                 continue;
             }
-            auto [it, added] = m_batchIndex.try_emplace({mesh, s, look, backdrop}, batches.size());
-            if (added) batches.push_back({mesh, nullptr, s, look, backdrop, {}});
+            auto [it, added] = m_batchIndex.try_emplace({drawn, s, look, backdrop}, batches.size());
+            if (added) batches.push_back({drawn, nullptr, s, look, backdrop, {}});
             MeshBatch& batch = batches[it->second];
             if (!batch.owner) batch.owner = owner;
             batch.instances.push_back(inst);
