@@ -68,7 +68,8 @@ struct Frustum
 constexpr float BACKDROP_RADIUS = 40.0f;
 // A round built-in shape whose bounding sphere is under this many pixels in radius on screen is
 // drawn with about half its rows and columns: its outline moves by under half a pixel, even stretched
-// at the screen's corners, and the driver sets up and rasterises a quarter of the triangles.
+// at the screen's corners, and the driver sets up and rasterises a quarter to a third of the
+// triangles.
 constexpr float COARSE_BELOW_PIXELS = 16.0f;
 
 float MaxScale(const Matrix4x4& m)
