@@ -234,6 +234,127 @@ static void BM_GameAgainstReference(benchmark::State& state)
 }
 BENCHMARK(BM_GameAgainstReference)->Arg(3)->Arg(30)->Arg(60)->Iterations(900)->Unit(benchmark::kMillisecond);
 
+// What each pass costs in a frame of catalogue level N: every frame the game's renderer draws it
+// (collect step and all), then the same lists are drawn again whole and once each with one pass
+// left out, in turns that start with a different one each frame, each timed up to glFinish. Counters: the
+// median of the whole replay, what leaving each pass out saves (medians of the frame-by-frame differences),
+// and the part of the whole replay spent before glFinish (the main thread: GL calls, vertex shading,
+// binning).
+static void BM_PassCosts(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window window;
+    if (!window.Open("bench", WIDTH, HEIGHT, false))
+    {
+        state.SkipWithError(window.Error().c_str());
+        return;
+    }
+    GlRenderer renderer;
+    std::string error;
+    if (!renderer.Init(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    enum Pass
+    {
+        ALL,
+        OPAQUE,
+        SKY,
+        SHADOWS,
+        PARTICLES,
+        TRANSPARENT,
+        UI,
+        BACKDROPS,
+        GLOSSY,
+        OTHER_OPAQUE,
+        PASS_COUNT
+    };
+    const char* names[PASS_COUNT] = {"all",         "opaque", "sky",       "shadows", "particles",
+                                     "transparent", "ui",     "backdrops", "glossy",  "otherOpaque"};
+    std::vector<CameraLists> partial[PASS_COUNT - BACKDROPS];
+    auto replay = [&](int without)
+    {
+        GlDevice& device = renderer.Device();
+        const FrameLists& lists = renderer.Lists();
+        device.BeginFrame();
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glDisable(GL_SCISSOR_TEST);
+        for (size_t i = 0; i < lists.cameraCount; ++i)
+        {
+            const CameraLists& camera = lists.cameras[i];
+            ClearCamera(camera);
+            // The opaque pass without a kind of batch draws lists made before the clock started.
+            if (without >= BACKDROPS)
+                DrawOpaquePass(device, partial[without - BACKDROPS][i]);
+            else if (without != OPAQUE)
+                DrawOpaquePass(device, camera);
+            if (without != SKY) DrawSkyPass(device, camera);
+            if (without != SHADOWS) DrawShadowPass(device, camera);
+            if (without != PARTICLES) DrawParticlePass(device, camera);
+            if (without != TRANSPARENT) DrawTransparentPass(device, camera);
+        }
+        if (without != UI) DrawUiPass(device, lists.ui);
+        glBindVertexArray(0);
+    };
+    std::vector<double> times[PASS_COUNT];
+    std::vector<double> calls;
+    {
+        LevelRun run;
+        if (!run.Start(static_cast<int>(state.range(0))))
+        {
+            state.SkipWithError("the level did not build");
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        int frame = 0;
+        for (auto _ : state)
+        {
+            run.Step();
+            renderer.Render(run.world, WIDTH, HEIGHT);
+            glFinish();
+            const FrameLists& lists = renderer.Lists();
+            for (int p = BACKDROPS; p < PASS_COUNT; ++p)
+            {
+                std::vector<CameraLists>& cameras = partial[p - BACKDROPS];
+                cameras.assign(lists.cameras.begin(), lists.cameras.begin() + lists.cameraCount);
+                for (CameraLists& camera : cameras)
+                    std::erase_if(camera.opaque,
+                                  [p](const MeshBatch& b)
+                                  {
+                                      bool glossy = b.look == LitLook::Glossy;
+                                      return p == BACKDROPS ? b.backdrop
+                                             : p == GLOSSY  ? !b.backdrop && glossy
+                                                            : !b.backdrop && !glossy;
+                                  });
+            }
+            // A different one goes first each frame, so that none always meets a cold cache.
+            ++frame;
+            for (int k = 0; k < PASS_COUNT; ++k)
+            {
+                int p = (k + frame) % PASS_COUNT;
+                auto t0 = std::chrono::steady_clock::now();
+                replay(p);
+                auto t1 = std::chrono::steady_clock::now();
+                glFinish();
+                auto t2 = std::chrono::steady_clock::now();
+                times[p].push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+                if (p == ALL) calls.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+        }
+    }
+    state.counters["allMs"] = Median(times[ALL]);
+    state.counters["mainThreadMs"] = Median(calls);
+    for (int p = 1; p < PASS_COUNT; ++p)
+    {
+        std::vector<double> saved(times[p].size());
+        for (size_t i = 0; i < saved.size(); ++i)
+            saved[i] = times[ALL][i] - times[p][i];
+        state.counters[std::string(names[p]) + "Ms"] = Median(saved);
+    }
+}
+BENCHMARK(BM_PassCosts)->Arg(3)->Arg(30)->Arg(60)->Iterations(600)->Unit(benchmark::kMillisecond);
+
 // The collect step alone (no GL): what the renderer's CPU side costs per frame of level 30.
 static void BM_CollectLevelFrame(benchmark::State& state)
 {

@@ -89,11 +89,10 @@ void Disc(Builder& b, float y, float radius, float ny, int segments)
         b.Triangle(centre, first + s, first + s + 1);
 }
 
-Mesh Sphere()
+Mesh Sphere(int rings, int segments)
 {
     Builder b;
     std::vector<ProfilePoint> profile;
-    const int rings = 16;
     for (int r = 0; r <= rings; ++r)
     {
         float phi = -PI / 2 + PI * r / rings;
@@ -101,15 +100,14 @@ Mesh Sphere()
         profile.push_back({0.5f * c, 0.5f * s, c, s});
     }
     profile.front().radius = profile.back().radius = 0.0f;
-    Revolve(b, profile, 24);
+    Revolve(b, profile, segments);
     return b.Finish();
 }
 
-Mesh Capsule()
+Mesh Capsule(int cap, int segments)
 {
     Builder b;
     std::vector<ProfilePoint> profile;
-    const int cap = 8;
     for (int r = 0; r <= cap; ++r)
     {
         float phi = -PI / 2 + (PI / 2) * r / cap;
@@ -121,7 +119,7 @@ Mesh Capsule()
         profile.push_back({0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi), std::cos(phi), std::sin(phi)});
     }
     profile.front().radius = profile.back().radius = 0.0f;
-    Revolve(b, profile, 20);
+    Revolve(b, profile, segments);
     return b.Finish();
 }
 
@@ -144,10 +142,9 @@ Mesh Cone()
     return b.Finish();
 }
 
-Mesh Torus()
+Mesh Torus(int rings, int tube)
 {
     Builder b;
-    const int rings = 24, tube = 12;
     for (int i = 0; i <= rings; ++i)
         for (int j = 0; j <= tube; ++j)
         {
@@ -216,17 +213,34 @@ using ShapeTable = std::array<Shape, 8>;
 
 ShapeTable BuildShapes()
 {
-    return {{{"sphere", Sphere()},
+    return {{{"sphere", Sphere(16, 24)},
              {"cube", Cube()},
-             {"capsule", Capsule()},
+             {"capsule", Capsule(8, 20)},
              {"cylinder", Cylinder()},
              {"cone", Cone()},
-             {"torus", Torus()},
+             {"torus", Torus(24, 12)},
              {"plane", Plane()},
              {"quad", QuadShape()}}};
 }
 
+// The round shapes again with about half the rows and columns (columns in fours, so that the
+// outline still reaches the documented size on both sides).
+using CoarseTable = std::array<Shape, 3>;
+
+CoarseTable BuildCoarseShapes()
+{
+    return {{{"sphere", Sphere(8, 12)}, {"capsule", Capsule(4, 12)}, {"torus", Torus(12, 8)}}};
+}
 } // namespace
+
+const Mesh* CoarseShape(const Mesh* shape)
+{
+    // Built at the first lookup, as the full shapes are, and read-only after.
+    static const CoarseTable COARSE_SHAPES = BuildCoarseShapes();
+    for (const Shape& coarse : COARSE_SHAPES)
+        if (shape == BuiltinShape(coarse.name)) return &coarse.mesh;
+    return nullptr;
+}
 
 const Mesh* BuiltinShape(std::string_view name)
 {

@@ -15,4 +15,7 @@ namespace sq
 {
 // The shared mesh of a built-in shape, or null for a name that is not one.
 const Mesh* BuiltinShape(std::string_view name);
+// The same round shape (sphere, capsule, torus) with about half its rows and columns, for where it is
+// only a few pixels across; null for the other shapes and for meshes that are not built-in.
+const Mesh* CoarseShape(const Mesh* shape);
 } // namespace sq

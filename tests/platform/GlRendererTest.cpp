@@ -22,6 +22,7 @@
 #include "platform/ui/UIText.h"
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -129,12 +130,46 @@ TEST_F(Render, ManyObjectsOfOneShapeDrawInOneCall)
     Draw();
     EXPECT_EQ(DrawCalls(), 1);
     EXPECT_EQ(view.Renderer().Stats().meshObjects, 100);
+    // Each is a few pixels across: the coarse sphere.
     EXPECT_EQ(view.Renderer().Stats().triangles,
-              100 * static_cast<int64_t>(BuiltinShape("sphere")->GetTriangles(0).size() / 3));
+              100 * static_cast<int64_t>(CoarseShape(BuiltinShape("sphere"))->GetTriangles(0).size() / 3));
     // Out of sight is not drawn.
     camera->Object()->transform.SetRotation(Euler(0, 180, 0));
     Draw();
     EXPECT_EQ(view.Renderer().Stats().meshObjects, 0);
+}
+
+TEST_F(Render, ACoarseSphereFarAwayCoversTheDiscOfTheRoundOne)
+{
+    // At 40 units, 104 pixels per unit: a sphere of radius 1.2 is a disc of about 3.1 pixels, drawn
+    // with the coarse mesh (bounding radius 5.4 pixels). Its outline may stray by a fraction of a
+    // pixel, never by whole rows or columns.
+    struct Case
+    {
+        float scale, distance;
+    };
+    const Case cases[] = {{2.4f, 40.0f}, {8.0f, 60.0f}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.distance);
+        SceneObject* ball = Shape("sphere", {0, 0, k.distance}, {1, 1, 1, 1}, Vector3(k.scale));
+        Draw();
+        const float pixelsPerUnit = 0.5f * H / std::tan(30.0f * DEG2RAD);
+        const float radius = 0.5f * k.scale * pixelsPerUnit / k.distance;
+        int covered = 0, minX = W, maxX = -1, minY = H, maxY = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (At(x, y).r > 128)
+                {
+                    ++covered;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+        EXPECT_NEAR(covered, 3.14159f * radius * radius, 0.5f * 2.0f * 3.14159f * radius + 2.0f);
+        EXPECT_NEAR(maxX - minX + 1, 2.0f * radius, 1.5f);
+        EXPECT_NEAR(maxY - minY + 1, 2.0f * radius, 1.5f);
+        world.DestroyImmediate(ball);
+    }
 }
 
 TEST_F(Render, FogBlendsTowardsItsColourByMode)
@@ -348,10 +383,17 @@ TEST(Shapes, EveryShapeFacesOutwardsAndHasItsDocumentedSize)
     const Case cases[] = {{"sphere", {1, 1, 1}},  {"cube", {1, 1, 1}}, {"cylinder", {1, 2, 1}},
                           {"capsule", {1, 2, 1}}, {"cone", {1, 1, 1}}, {"torus", {1, 0.3f, 1}},
                           {"plane", {10, 0, 10}}, {"quad", {1, 1, 0}}};
+    std::vector<std::pair<const Case*, const Mesh*>> meshes;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        const Mesh* mesh = BuiltinShape(c.name);
+        meshes.push_back({&c, BuiltinShape(c.name)});
+        if (const Mesh* coarse = CoarseShape(BuiltinShape(c.name))) meshes.push_back({&c, coarse});
+    }
+    EXPECT_EQ(meshes.size(), std::size(cases) + 3) << "a coarse sphere, capsule and torus";
+    for (const auto& [shape, mesh] : meshes)
+    {
+        const Case& c = *shape;
+        SCOPED_TRACE(c.name + std::string(mesh == BuiltinShape(c.name) ? "" : ", coarse"));
         ASSERT_TRUE(mesh);
         EXPECT_NEAR(glm::length(mesh->bounds.Size() - c.size), 0.0f, 1e-3f);
         const auto& tris = mesh->GetTriangles(0);

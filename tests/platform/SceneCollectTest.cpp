@@ -73,10 +73,49 @@ TEST_F(SceneCollectTest, OpaqueBatchesRunNearToFarWithTheGroundLast)
     EXPECT_FALSE(c.opaque[0].backdrop);
     ASSERT_EQ(c.opaque[0].instances.size(), 2u);
     EXPECT_LT(c.opaque[0].instances[0].model[3].z, c.opaque[0].instances[1].model[3].z) << "near first";
-    EXPECT_EQ(c.opaque[1].mesh, sphere);
+    EXPECT_EQ(c.opaque[1].mesh, CoarseShape(sphere)) << "a few pixels across";
     EXPECT_EQ(c.opaque[2].mesh, cube);
     EXPECT_TRUE(c.opaque[2].backdrop);
     EXPECT_EQ(lists.meshObjects, 4);
+}
+
+TEST_F(SceneCollectTest, RoundShapesAFewPixelsAcrossDrawCoarseUnlessGlossy)
+{
+    // 320x240 at the default 60 degrees: 208 pixels per unit at one unit away. A unit sphere's
+    // bounding radius is 0.87, so it reaches 16 pixels at 11.3 units.
+    struct Case
+    {
+        const char* shape;
+        float distance, scale, alpha, gloss;
+        bool coarse;
+    };
+    const Case cases[] = {
+        {"sphere", 8.0f, 1.0f, 1.0f, 0.2f, false},  {"sphere", 12.0f, 1.0f, 1.0f, 0.2f, true},
+        {"sphere", 60.0f, 6.0f, 1.0f, 0.2f, false}, {"sphere", 60.0f, 1.0f, 0.5f, 0.2f, true},
+        {"sphere", 60.0f, 1.0f, 1.0f, 0.9f, false}, {"sphere", 60.0f, 1.0f, 0.5f, 0.9f, false},
+        {"capsule", 60.0f, 1.0f, 1.0f, 0.2f, true}, {"torus", 60.0f, 1.0f, 1.0f, 0.2f, true},
+        {"cube", 60.0f, 1.0f, 1.0f, 0.2f, false},   {"cylinder", 60.0f, 1.0f, 1.0f, 0.2f, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.shape) + " at " + std::to_string(k.distance) + ", gloss " +
+                     std::to_string(k.gloss));
+        SceneObject* o = Shape(k.shape, {0, 0, k.distance}, Vector3(k.scale), k.gloss, false, k.alpha);
+        const CameraLists& c = Collect();
+        const Mesh* full = BuiltinShape(k.shape);
+        const Mesh* drawn = k.alpha < 1.0f ? (c.transparent.empty() ? nullptr : c.transparent[0].mesh)
+                                           : (c.opaque.empty() ? nullptr : c.opaque[0].mesh);
+        ASSERT_TRUE(drawn);
+        if (k.coarse)
+        {
+            ASSERT_TRUE(CoarseShape(full));
+            EXPECT_EQ(drawn, CoarseShape(full));
+            EXPECT_LE(drawn->GetTriangles(0).size() * 2, full->GetTriangles(0).size());
+        }
+        else
+            EXPECT_EQ(drawn, full);
+        world.DestroyImmediate(o);
+    }
 }
 
 TEST_F(SceneCollectTest, EachMaterialLookIsItsOwnBatchAndTransparentRunsFarToNear)

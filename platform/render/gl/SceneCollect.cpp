@@ -66,6 +66,11 @@ struct Frustum
 
 // A mesh this large (bounding radius) is ground, water or road: drawn after everything it lies under.
 constexpr float BACKDROP_RADIUS = 40.0f;
+// A round built-in shape whose bounding sphere is under this many pixels in radius on screen is
+// drawn with about half its rows and columns: its outline moves by under half a pixel, even stretched
+// at the screen's corners, and the driver sets up and rasterises a quarter to a third of the
+// triangles.
+constexpr float COARSE_BELOW_PIXELS = 16.0f;
 
 float MaxScale(const Matrix4x4& m)
 {
@@ -258,14 +263,16 @@ void SceneCollect::CollectCamera(World& world, Camera& camera, int width, int he
     // Beyond the end of linear fog everything is fog-coloured: not worth drawing.
     float cullDistance = farClip;
     if (rs.fog && rs.fogMode == FogMode::Linear) cullDistance = std::min(cullDistance, rs.fogEndDistance);
-    CollectMeshes(world, out.viewProj, cullDistance, assets, out, meshObjects);
+    float pixelsPerUnit = 0.5f * static_cast<float>(height) / std::tan(0.5f * camera.fieldOfView * DEG2RAD);
+    CollectMeshes(world, out.viewProj, cullDistance, pixelsPerUnit, assets, out, meshObjects);
     CollectShadows(world, out.eye, out.shadows);
     CollectParticles(world, out.eye, out.particles);
     CollectText(world, assets, out);
 }
 
 void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance,
-                                 RenderAssets& assets, CameraLists& out, int& meshObjects)
+                                 float pixelsPerUnit, RenderAssets& assets, CameraLists& out,
+                                 int& meshObjects)
 {
     const Vector3& eye = out.eye;
     std::vector<MeshBatch>& batches = out.opaque;
@@ -318,6 +325,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
         if (distance - radius > cullDistance || !frustum.Sphere(centre, radius)) continue;
         ++meshObjects;
         bool backdrop = radius > BACKDROP_RADIUS;
+        const Mesh* coarse =
+            radius * pixelsPerUnit < COARSE_BELOW_PIXELS * distance ? CoarseShape(mesh) : nullptr;
 
         int subMeshes = mesh->SubMeshCount();
         for (int s = 0; s < subMeshes; ++s)
@@ -352,13 +361,15 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
             transparent = transparent || color.a < 0.999f;
             MeshInstance inst{model, {color.r, color.g, color.b, color.a}, {gloss, rim, 0.0f, 0.0f}};
             LitLook look = LookOf(unlit, gloss, rim);
+            // A highlight follows the normals between the vertices: glossy surfaces keep every row.
+            const Mesh* drawn = coarse && look != LitLook::Glossy ? coarse : mesh;
             if (transparent)
             {
-                out.transparent.push_back({mesh, owner, s, look, inst, distance});
+                out.transparent.push_back({drawn, owner, s, look, inst, distance});
                 continue;
             }
-            auto [it, added] = m_batchIndex.try_emplace({mesh, s, look, backdrop}, batches.size());
-            if (added) batches.push_back({mesh, nullptr, s, look, backdrop, {}});
+            auto [it, added] = m_batchIndex.try_emplace({drawn, s, look, backdrop}, batches.size());
+            if (added) batches.push_back({drawn, nullptr, s, look, backdrop, {}});
             MeshBatch& batch = batches[it->second];
             if (!batch.owner) batch.owner = owner;
             batch.instances.push_back(inst);

@@ -23,8 +23,9 @@ public:
 private:
     void CollectCamera(World& world, Camera& camera, int width, int height, RenderAssets& assets,
                        CameraLists& out, int& meshObjects);
-    void CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance, RenderAssets& assets,
-                       CameraLists& out, int& meshObjects);
+    // `pixelsPerUnit`: how many pixels across one unit at one unit's distance spans.
+    void CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance, float pixelsPerUnit,
+                       RenderAssets& assets, CameraLists& out, int& meshObjects);
 
     struct BatchKey
     {
