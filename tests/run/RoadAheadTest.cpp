@@ -3,21 +3,15 @@
 
 #include "run/RoadAhead.h"
 
+#include "HeadlessLevel.h"
 #include "level/Element.h"
 #include "level/Level.h"
-#include "platform/app/Application.h"
-#include "platform/audio/RecordingAudio.h"
-#include "platform/input/InputState.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/scene/World.h"
-#include "platform/store/MemorySettingsStore.h"
-#include "platform/template/Template.h"
 #include "run/Gameplay.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace sq;
 
@@ -37,25 +31,11 @@ bool Same(const std::vector<RoadMark>& a, const std::vector<RoadMark>& b)
 
 TEST(RoadAheadTest, AKeptReadingFollowsVolumesThatGrowMoveOrTurnWithTheirElements)
 {
-    MemorySettingsStore store;
-    RecordingAudio audio;
-    InputState input;
-    auto world = std::make_unique<World>();
-    world->MakeCurrent();
-    Application::SetStore(&store);
-    Application::SetAudio(&audio);
-    Application::SetInput(&input);
-    Application::SetHeadless(true);
-    Application::SetOption("level", "3");
-    UseSceneFiles(*world);
-    world->LoadScene("Gameplay", LoadSceneMode::Single);
-    for (int i = 0; i < 2; ++i)
-        world->Frame(1.0f / 60.0f);
+    HeadlessLevel level("3");
     ASSERT_NE(Gameplay::Instance, nullptr);
     Gameplay& game = *Gameplay::Instance;
     game.Play();
-    for (int i = 0; i < 30; ++i)
-        world->Frame(1.0f / 60.0f);
+    level.Frames(30);
 
     constexpr float LOOK = 28.0f;
     const RoadJudge judge;
@@ -105,9 +85,4 @@ TEST(RoadAheadTest, AKeptReadingFollowsVolumesThatGrowMoveOrTurnWithTheirElement
         EXPECT_TRUE(Same(after, fresh));
         before = after;
     }
-
-    Application::SetInput(nullptr);
-    Application::SetAudio(nullptr);
-    Application::SetStore(nullptr);
-    world.reset();
 }
