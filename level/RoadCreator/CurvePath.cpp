@@ -50,21 +50,59 @@ void CurvePath::CalculateEvenlySpacedPoints()
     const int divisions =
         StepCount(std::min(std::ceil(estimate * resolution * 10.0f), lengthBound), MAX_DIVISIONS);
 
-    // This walk is the costly part of building a road, so it runs on locals and leaves the rare
-    // appends to EmitEvenPoints; the working fields get their final values afterwards.
+    // This walk is the costly part of building a road, almost all of it the square roots of its
+    // steps. The points and the steps between them do not depend on the walk, so they are worked
+    // out a block at a time in plain arrays, in the very operations and order of the one-step
+    // form (the compiler turns those loops into vector code); the walk itself only adds, compares
+    // and leaves the rare appends to EmitEvenPoints. Slot 0 of a block is the point before it.
+    constexpr int BLOCK = 64;
+    float x[BLOCK + 1], y[BLOCK + 1], z[BLOCK + 1], step[BLOCK + 1];
+    const float steps = static_cast<float>(divisions);
     Vector3 previous = p0;
     float walked = 0.0f;
-    for (int j = 1; j <= divisions; ++j)
+    for (int first = 1; first <= divisions; first += BLOCK)
     {
-        const float t = static_cast<float>(j) / static_cast<float>(divisions);
-        const Vector3 p = Bezier(p0, p1, p2, t);
-        walked += Distance(p, previous);
-        if (walked >= spacing)
+        x[0] = previous.x;
+        y[0] = previous.y;
+        z[0] = previous.z;
+        // Always a whole block, so that the loops have a fixed length; points past the end are
+        // never read.
+        for (int k = 1; k <= BLOCK; ++k)
         {
-            walked = EmitEvenPoints(p, previous, walked, t);
-            if (evenlySpacedPoints.size() >= static_cast<size_t>(MAX_POINTS)) break;
+            const float t = static_cast<float>(first + k - 1) / steps;
+            const float u = 1.0f - t;
+            const float a = u * u, b = 2.0f * u * t, c = t * t;
+            // Each product on its own, as the vector operations of the one-step form have them, so
+            // that no compiler fuses a product into the sum on machines that could.
+            const float ax = a * p0.x, bx = b * p1.x, cx = c * p2.x;
+            const float ay = a * p0.y, by = b * p1.y, cy = c * p2.y;
+            const float az = a * p0.z, bz = b * p1.z, cz = c * p2.z;
+            x[k] = ax + bx + cx;
+            y[k] = ay + by + cy;
+            z[k] = az + bz + cz;
         }
-        previous = p;
+        for (int k = 1; k <= BLOCK; ++k)
+        {
+            const float dx = x[k] - x[k - 1], dy = y[k] - y[k - 1], dz = z[k] - z[k - 1];
+            step[k] = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        const int count = std::min(BLOCK, divisions - first + 1);
+        for (int k = 1; k <= count; ++k)
+        {
+            walked += step[k];
+            if (walked >= spacing)
+            {
+                const float t = static_cast<float>(first + k - 1) / steps;
+                walked = EmitEvenPoints({x[k], y[k], z[k]}, {x[k - 1], y[k - 1], z[k - 1]}, walked, t);
+                if (evenlySpacedPoints.size() >= static_cast<size_t>(MAX_POINTS))
+                {
+                    previousPoints = {x[k - 1], y[k - 1], z[k - 1]};
+                    distanceSinceLastEvenPoint = walked;
+                    return;
+                }
+            }
+        }
+        previous = {x[count], y[count], z[count]};
     }
     previousPoints = previous;
     distanceSinceLastEvenPoint = walked;

@@ -3,8 +3,10 @@
 #include "level/RoadCreator/CurvePath.h"
 #include "level/RoadCreator/LinearPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace sq;
 using RoadCreator::CurvePath;
@@ -388,6 +390,93 @@ TEST(CurvePath, SamplesByPlainSumAndLeavesOutTheEnd)
     CurvePath degenerate;
     degenerate.Create({{1, 0, 0}, {-1, 0, 0}, {1, 0, 0}}, 0.5f, 10.0f);
     EXPECT_EQ(degenerate.EvenlyPoints(), std::vector<Vector3>{Vector3(1, 0, 0)});
+}
+
+namespace
+{
+// The turn's walk one step at a time, as it was written before it took its steps in blocks: the
+// oracle the blocked walk must match to the bit.
+struct OneStepTurn : CurvePath
+{
+    std::vector<Vector3> wantPoints, wantTangents;
+
+    OneStepTurn(Vector3 p0, Vector3 p1, Vector3 p2, float spacing, float resolution)
+    {
+        auto derivative = [&](float t) { return 2.0f * (1.0f - t) * (p1 - p0) + 2.0f * t * (p2 - p1); };
+        auto bezier = [&](float t)
+        {
+            const float u = 1.0f - t;
+            return u * u * p0 + 2.0f * u * t * p1 + t * t * p2;
+        };
+        wantPoints.assign(1, p0);
+        wantTangents.assign(1, Normalize(derivative(0.0f)));
+        const Vector3 sum = p0 + p1 + p2;
+        const float estimate = Distance(p0, sum) + Distance(p2, sum);
+        if (!(spacing > 0.0f)) return;
+        const float ownLength = Distance(p0, p1) + Distance(p1, p2);
+        const float lengthBound = MAX_DIVISIONS_PER_SPACING * (1.0f + ownLength / spacing);
+        const int divisions =
+            StepCount(std::min(std::ceil(estimate * resolution * 10.0f), lengthBound), MAX_DIVISIONS);
+        Vector3 previous = p0;
+        float walked = 0.0f;
+        for (int j = 1; j <= divisions; ++j)
+        {
+            const float t = static_cast<float>(j) / static_cast<float>(divisions);
+            const Vector3 p = bezier(t);
+            walked += Distance(p, previous);
+            Vector3 back = previous;
+            while (walked >= spacing && wantPoints.size() < static_cast<size_t>(MAX_POINTS))
+            {
+                const float overshoot = walked - spacing;
+                const Vector3 q = p + Normalize(back - p) * overshoot;
+                wantPoints.push_back(q);
+                wantTangents.push_back(Normalize(derivative(t + overshoot / spacing)));
+                walked = overshoot;
+                back = q;
+            }
+            if (wantPoints.size() >= static_cast<size_t>(MAX_POINTS)) break;
+            previous = p;
+        }
+    }
+};
+} // namespace
+
+TEST(CurvePath, TheWalkInBlocksGivesTheOneStepWalkToTheBit)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3 p0, p1, p2;
+        float spacing, resolution;
+    };
+    std::vector<Case> cases = {
+        {"a road's turn", {0, 0, 16}, {0, 0, 20}, {4, 0, 20}, 0.5f, 10.0f},
+        {"far from the origin", {300, 2, 900}, {310, 2, 905}, {312, 3, 920}, 0.5f, 10.0f},
+        {"fewer steps than a block", {0, 0, 0}, {0, 0, 0.2f}, {0.1f, 0, 0.3f}, 0.05f, 1.0f},
+        {"a step longer than the spacing", {0, 0, 0}, {40, 0, 0}, {40, 0, 40}, 0.01f, 0.01f},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-200.0f, 200.0f), spacing(0.05f, 2.0f);
+    for (int i = 0; i < 40; ++i)
+        cases.push_back({"random",
+                         {coordinate(random), coordinate(random), coordinate(random)},
+                         {coordinate(random), coordinate(random), coordinate(random)},
+                         {coordinate(random), coordinate(random), coordinate(random)},
+                         spacing(random),
+                         10.0f});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CurvePath curve;
+        curve.Create({c.p0, c.p1, c.p2}, c.spacing, c.resolution);
+        const OneStepTurn oracle(c.p0, c.p1, c.p2, c.spacing, c.resolution);
+        ASSERT_EQ(curve.EvenlyPoints().size(), oracle.wantPoints.size());
+        for (size_t j = 0; j < oracle.wantPoints.size(); ++j)
+        {
+            ASSERT_EQ(curve.EvenlyPoints()[j], oracle.wantPoints[j]) << "point " << j;
+            ASSERT_EQ(curve.Tangents()[j], oracle.wantTangents[j]) << "tangent " << j;
+        }
+    }
 }
 
 TEST(Path, DegenerateInputStaysBounded)
