@@ -41,17 +41,17 @@ struct Clip
 Clip Load(const fs::path& path)
 {
     Clip clip;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length))
+    if (!SDL_LoadWAV(path.c_str(), &wav, &data, &length))
     {
         ADD_FAILURE() << path << ": " << SDL_GetError();
         return clip;
     }
-    EXPECT_EQ(spec.format, AUDIO_S16LSB) << path;
-    EXPECT_EQ(spec.channels, 1) << path;
-    clip.rate = spec.freq;
+    EXPECT_EQ(wav.format, AUDIO_S16LSB) << path;
+    EXPECT_EQ(wav.channels, 1) << path;
+    clip.rate = wav.freq;
     clip.samples.resize(length / 2);
     std::memcpy(clip.samples.data(), data, clip.samples.size() * 2);
     SDL_FreeWAV(data);
