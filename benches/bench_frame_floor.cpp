@@ -8,8 +8,8 @@
 // layer cut into 1,000 quads. Counters: mainThreadMs, the part spent before glFinish (the draw calls,
 // vertex shading and binning happen on the calling thread with a software driver).
 
+#include "benches/OffscreenWindow.h"
 #include "platform/render/gl/GlProgram.h"
-#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -69,13 +69,8 @@ std::vector<float> Layer(int quads)
 
 static void BM_FrameFloor(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window;
-    if (!window.Open("bench", WIDTH, HEIGHT, false))
-    {
-        state.SkipWithError(window.Error().c_str());
-        return;
-    }
+    if (!OpenOffscreenWindow(window, state, WIDTH, HEIGHT)) return;
     GlProgram program;
     std::string error;
     if (!program.Build("floor", FLOOR_VS, FLOOR_FS, error))

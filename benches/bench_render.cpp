@@ -11,6 +11,7 @@
 // BM_RenderLevelFrame: one frame of level 3 through the offscreen target (Render + resolve +
 // glFinish), without and with 4x multisampling.
 
+#include "benches/OffscreenWindow.h"
 #include "core/Singleton.h"
 #include "platform/app/Application.h"
 #include "platform/audio/RecordingAudio.h"
@@ -27,7 +28,6 @@
 #include "platform/template/Template.h"
 #include "platform/ui/UIAnim.h"
 #include "platform/ui/UISystem.h"
-#include "platform/window/Window.h"
 #include "run/Bot.h"
 #include "run/Gameplay.h"
 #include "screens/SceneMaster.h"
@@ -182,13 +182,8 @@ void DrawReference(GlRenderer& renderer, GlProgram& program, int viewProjLocatio
 
 static void BM_GameAgainstReference(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window;
-    if (!window.Open("bench", WIDTH, HEIGHT, false))
-    {
-        state.SkipWithError(window.Error().c_str());
-        return;
-    }
+    if (!OpenOffscreenWindow(window, state, WIDTH, HEIGHT)) return;
     GlRenderer renderer;
     GlProgram reference;
     std::string error;
@@ -242,13 +237,8 @@ BENCHMARK(BM_GameAgainstReference)->Arg(3)->Arg(30)->Arg(60)->Iterations(900)->U
 // binning).
 static void BM_PassCosts(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window;
-    if (!window.Open("bench", WIDTH, HEIGHT, false))
-    {
-        state.SkipWithError(window.Error().c_str());
-        return;
-    }
+    if (!OpenOffscreenWindow(window, state, WIDTH, HEIGHT)) return;
     GlRenderer renderer;
     std::string error;
     if (!renderer.Init(error))
@@ -382,13 +372,8 @@ BENCHMARK(BM_CollectLevelFrame)->Unit(benchmark::kMicrosecond);
 
 static void BM_RenderLevelFrame(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window;
-    if (!window.Open("bench", WIDTH, HEIGHT, false))
-    {
-        state.SkipWithError(window.Error().c_str());
-        return;
-    }
+    if (!OpenOffscreenWindow(window, state, WIDTH, HEIGHT)) return;
     GlView view;
     view.SetSamples(static_cast<int>(state.range(0)));
     std::string error;
@@ -433,14 +418,9 @@ BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->U
 // the others open over the waiting level in place of Home, once their show animations are done.
 static void BM_RenderScreenOverLevel(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const int width = 1280, height = 720;
     Window window;
-    if (!window.Open("bench", width, height, false))
-    {
-        state.SkipWithError(window.Error().c_str());
-        return;
-    }
+    if (!OpenOffscreenWindow(window, state, width, height)) return;
     GlView view;
     view.SetSamples(0);
     std::string error;
