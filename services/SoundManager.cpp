@@ -195,6 +195,8 @@ void SoundManager::PreloadSFX()
             files.push_back(entry.path());
     // The folder's order is the file system's; loading in name order keeps runs alike.
     std::sort(files.begin(), files.end());
+    // Each through the resources' path rules, as PlaySFX would find it: an authored folder that
+    // reaches outside the assets loads nothing.
     for (const auto& file : files)
     {
         std::filesystem::path resolved =
