@@ -38,6 +38,17 @@
 
 using namespace sq;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SQ_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SQ_SANITIZED_BUILD 1
+#endif
+#endif
+#ifndef SQ_SANITIZED_BUILD
+#define SQ_SANITIZED_BUILD 0
+#endif
+
 GameSession::GameSession(const LaunchOptions& options) : m_options(options) {}
 
 GameSession::~GameSession()
@@ -45,7 +56,15 @@ GameSession::~GameSession()
     Quit();
     // The world goes first: its objects still use the backends as they are torn down, and the
     // application's settings go with it.
-    m_world.reset();
+    if (m_leaveWorld && !SQ_SANITIZED_BUILD)
+        (void)m_world.release();
+    else
+        m_world.reset();
+}
+
+void GameSession::LeaveWorldToExit()
+{
+    m_leaveWorld = m_quit;
 }
 
 std::string GameSession::StoreFile(const std::string& dataDir)

@@ -36,6 +36,11 @@ public:
     // The quit notice: every component hears it, the store is flushed.
     void Quit();
     void Pause(bool paused);
+    // For the process's last session, after Quit: the world's objects are left to the process's
+    // exit instead of being torn down one by one (every record was written at the quit notice;
+    // the store, the analytics and the backends still close as usual). Builds under a sanitizer
+    // tear it down anyway, so that it still checks the teardown.
+    void LeaveWorldToExit();
 
     sq::World& World() { return *m_world; }
     sq::InputState& Input() { return *m_input; }
@@ -65,4 +70,5 @@ private:
     std::string m_storeNotice; // shown once the first scene is up
     bool m_started = false;
     bool m_quit = false;
+    bool m_leaveWorld = false;
 };

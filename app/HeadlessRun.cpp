@@ -156,5 +156,6 @@ int RunHeadless(const LaunchOptions& options)
         if (status == 0) status = 1;
     }
     sq::Trace::Get().CloseFile();
+    session.LeaveWorldToExit();
     return status;
 }

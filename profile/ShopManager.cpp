@@ -197,6 +197,16 @@ std::shared_ptr<const Picture> ShopManager::GetSkinPreview(const std::string& sk
     return picture;
 }
 
+bool ShopManager::HasSkinPreview(const std::string& skinName)
+{
+    World* world = World::Current();
+    if (!world || !UsableId(skinName, "HasSkinPreview")) return false;
+    if (auto it = previews.find(skinName); it != previews.end()) return it->second != nullptr;
+    auto [it, added] = previewReadable.try_emplace(skinName, false);
+    if (added) it->second = Picture::Readable(world->resources(), "Skins/Preview/" + skinName);
+    return it->second;
+}
+
 void ShopManager::Write()
 {
     writer.Write(save.Write());

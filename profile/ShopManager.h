@@ -58,6 +58,9 @@ public:
     // Null when the id is empty, not a skin id, or has no such resource.
     const sq::Template* GetSkinModel(const std::string& skinName);
     std::shared_ptr<const sq::Picture> GetSkinPreview(const std::string& skinName);
+    // Whether the skin has a preview picture that reads as one, without decoding its pixels:
+    // the screens only name the sprite, and a headless run never draws it.
+    bool HasSkinPreview(const std::string& skinName);
 
 private:
     void Write();
@@ -67,4 +70,5 @@ private:
     bool initialized = false;
     RecordWriter writer{SAVE_NAME};
     std::map<std::string, std::shared_ptr<const sq::Picture>> previews;
+    std::map<std::string, bool> previewReadable;
 };

@@ -33,9 +33,7 @@ float Hud::MarkerX(float fraction)
 void Hud::SetProgress(float fraction)
 {
     if (progressFill) progressFill->SetFillAmount(Clamp01(fraction));
-    if (!progressArrow) return;
-    const Vector2 p = progressArrow->AnchoredPosition();
-    progressArrow->SetAnchoredPosition({MarkerX(fraction), p.y});
+    if (progressArrow) progressArrow->SetAnchoredX(MarkerX(fraction));
 }
 
 void Hud::SetLevel(int level)

@@ -102,7 +102,7 @@ void ResultScene::ShowProgress()
     if (shop)
     {
         const std::string skin = shop->SkinInProgress(p->UnlockSkinIndex());
-        if (!skin.empty() && shop->GetSkinPreview(skin) && fillSkin)
+        if (!skin.empty() && shop->HasSkinPreview(skin) && fillSkin)
         {
             const std::string sprite = "Skins/Preview/" + skin;
             fillSkin->sprite = sprite;

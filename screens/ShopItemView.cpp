@@ -29,7 +29,7 @@ void ShopItemView::Init(const std::string& id)
     // The preview picture by path; the item shows none when the skin has no preview.
     ShopManager* shop = ShopManager::Instance();
     if (UIPicture* picture = icon.Get())
-        picture->sprite = shop && shop->GetSkinPreview(id) ? "Skins/Preview/" + id : std::string();
+        picture->sprite = shop && shop->HasSkinPreview(id) ? "Skins/Preview/" + id : std::string();
     Refresh();
 }
 

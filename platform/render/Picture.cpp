@@ -17,27 +17,43 @@ Color Picture::Pixel(int x, int y) const
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-std::shared_ptr<Picture> Picture::Decode(std::string_view bytes, std::string& error)
+namespace
+{
+bool ReadHeader(std::string_view bytes, int& w, int& h, std::string& error)
 {
     if (bytes.empty() || bytes.size() > size_t(INT_MAX))
     {
         error = "not a picture";
-        return nullptr;
+        return false;
     }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = int(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &w, &h, &channels))
+    int channels = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                               &channels))
     {
         error = std::string("not a picture: ") + stbi_failure_reason();
-        return nullptr;
+        return false;
     }
-    if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE)
+    if (w <= 0 || h <= 0 || w > Picture::MAX_SIDE || h > Picture::MAX_SIDE)
     {
         error = "picture of " + std::to_string(w) + "x" + std::to_string(h) + " is over the limit of " +
-                std::to_string(MAX_SIDE) + " pixels a side";
-        return nullptr;
+                std::to_string(Picture::MAX_SIDE) + " pixels a side";
+        return false;
     }
+    return true;
+}
+
+ByContent<Picture>& Decoded()
+{
+    return ByContent<Picture>::Process(size_t(64) << 20);
+}
+} // namespace
+
+std::shared_ptr<Picture> Picture::Decode(std::string_view bytes, std::string& error)
+{
+    int w = 0, h = 0, channels = 0;
+    if (!ReadHeader(bytes, w, h, error)) return nullptr;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = int(bytes.size());
     stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
     if (!pixels)
     {
@@ -57,7 +73,7 @@ std::shared_ptr<Picture> Picture::Load(const Resources& resources, const std::st
     std::optional<std::string> bytes = resources.ReadText(path, ".png");
     if (!bytes) return nullptr;
     // Each load is the caller's own picture; only the decoding is shared.
-    ByContent<Picture>& decoded = ByContent<Picture>::Process(size_t(64) << 20);
+    ByContent<Picture>& decoded = Decoded();
     std::shared_ptr<Picture> picture;
     if (std::shared_ptr<const Picture> known = decoded.Find(*bytes))
         picture = std::make_shared<Picture>(*known);
@@ -74,5 +90,16 @@ std::shared_ptr<Picture> Picture::Load(const Resources& resources, const std::st
     }
     picture->path = path;
     return picture;
+}
+
+bool Picture::Readable(const Resources& resources, const std::string& path)
+{
+    std::optional<std::string> bytes = resources.ReadText(path, ".png");
+    if (!bytes) return false;
+    int w = 0, h = 0;
+    std::string error;
+    if (ReadHeader(*bytes, w, h, error)) return true;
+    Log::Error(resources.Resolve(path, ".png").string() + ": " + error);
+    return false;
 }
 } // namespace sq

@@ -29,6 +29,10 @@ public:
 
     // None, with `error` set, when the bytes are not a picture or it is too large.
     static std::shared_ptr<Picture> Decode(std::string_view bytes, std::string& error);
+    // Whether Load would find the resource and read its header as a picture within the limits
+    // (logged as Load logs it when not), without decoding a pixel: for a screen that only names
+    // the sprite, which is decoded when first drawn.
+    static bool Readable(const Resources& resources, const std::string& path);
     // None when there is no such resource (silently) or it cannot be decoded (logged with the file).
     static std::shared_ptr<Picture> Load(const Resources& resources, const std::string& path);
 };

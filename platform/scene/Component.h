@@ -34,6 +34,10 @@ struct ComponentType
 {
     const ComponentType* base; // null for Component itself
     const std::type_info* info;
+    // Whether the class overrides the application notices: the world tells only those that do
+    // (a quit notice to every object of a level was a walk over all its components).
+    bool hearsPause = true;
+    bool hearsQuit = true;
     bool IsA(const ComponentType& type) const
     {
         for (const ComponentType* t = this; t; t = t->base)
@@ -41,8 +45,17 @@ struct ComponentType
         return false;
     }
 };
+class Component;
 template <class T> constexpr const ComponentType* BaseComponentType();
-template <class T> inline constexpr ComponentType COMPONENT_TYPE{BaseComponentType<T>(), &typeid(T)};
+// A class that does not override a notice names Component's own function through its own name.
+template <class T>
+inline constexpr bool HEARS_PAUSE =
+    !std::is_same_v<decltype(&T::OnApplicationPause), void (Component::*)(bool)>;
+template <class T>
+inline constexpr bool HEARS_QUIT = !std::is_same_v<decltype(&T::OnApplicationQuit), void (Component::*)()>;
+template <class T>
+inline constexpr ComponentType COMPONENT_TYPE{BaseComponentType<T>(), &typeid(T), HEARS_PAUSE<T>,
+                                              HEARS_QUIT<T>};
 
 class Component
 {

@@ -747,24 +747,27 @@ void World::Frame(float unscaledSeconds)
 
 // ---------------------------------------------------------------- notices
 
-template <class F> void World::Broadcast(EngineCall call, F&& notify)
+template <class F> void World::Broadcast(EngineCall call, bool ComponentType::*hears, F&& notify)
 {
     std::vector<Ref<Component>> all;
     for (SceneObject* o : m_objects)
         for (auto& c : o->m_components)
-            if (c->m_awoken && !c->m_destroyed) all.emplace_back(c.get());
+            if (c->m_awoken && !c->m_destroyed && (c->m_type ? *c->m_type : c->Type()).*hears)
+                all.emplace_back(c.get());
     for (auto& ref : all)
         if (Component* c = ref.Get()) Guarded(c, call, [&notify, c] { notify(*c); });
 }
 
 void World::BroadcastPause(bool paused)
 {
-    Broadcast(EngineCall::OnApplicationPause, [paused](Component& c) { c.OnApplicationPause(paused); });
+    Broadcast(EngineCall::OnApplicationPause, &ComponentType::hearsPause,
+              [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void World::BroadcastQuit()
 {
-    Broadcast(EngineCall::OnApplicationQuit, [](Component& c) { c.OnApplicationQuit(); });
+    Broadcast(EngineCall::OnApplicationQuit, &ComponentType::hearsQuit,
+              [](Component& c) { c.OnApplicationQuit(); });
 }
 
 bool World::SendHostMessage(const std::string& objectName, const std::string& method, const std::string& arg)

@@ -304,8 +304,9 @@ private:
     void FlushDestroyed();
     void DestroyNow(SceneObject* o);
     void FixedStep();
-    // Pause and quit: each component awoken when the notice starts hears it, unless destroyed by then.
-    template <class F> void Broadcast(EngineCall call, F&& notify);
+    // Pause and quit: each component awoken when the notice starts hears it, unless destroyed by
+    // then; a class that does not override the notice (`hears` false in its type) has nothing to hear.
+    template <class F> void Broadcast(EngineCall call, bool ComponentType::*hears, F&& notify);
     // The path an object had before the tree being destroyed was detached.
     std::string PathOf(const SceneObject* o) const;
     void LogFault(const std::string& where, const std::string& type, EngineCall call,

@@ -168,6 +168,13 @@ void UIRect::SetAnchoredPosition(Vector2 position)
     Sync();
 }
 
+void UIRect::SetAnchoredX(float x)
+{
+    Sync();
+    anchoredPosition.x = x;
+    Sync();
+}
+
 Rect UIRect::ScreenRect()
 {
     SyncChain();

@@ -54,6 +54,8 @@ public:
     // Brings the anchored position up to date with the transform first.
     Vector2 AnchoredPosition();
     void SetAnchoredPosition(Vector2 position);
+    // SetAnchoredPosition({x, AnchoredPosition().y}) with one layout less (a marker moved every frame).
+    void SetAnchoredX(float x);
 
     // Screen pixels: the bounds of the four corners after every transform up to the canvas.
     Rect ScreenRect();

@@ -217,3 +217,56 @@ TEST_F(Fixture, TriggerContactBeginsOncePerPairAndHonoursLayers)
     Frames(3);
     EXPECT_EQ(ca->triggers, 2);
 }
+
+namespace
+{
+// Each notice it hears is written down as "<tag>:pause" or "<tag>:quit".
+class NoticeKind : public ComponentKind<NoticeKind>
+{
+public:
+    std::string tag;
+    void OnApplicationQuit() override { g_calls.push_back(tag + ":quit"); }
+};
+class HearsQuitByItsBase : public ComponentT<HearsQuitByItsBase, NoticeKind>
+{
+public:
+    static constexpr const char* TYPE = "HearsQuitByItsBase";
+};
+class HearsPause : public ComponentT<HearsPause>
+{
+public:
+    static constexpr const char* TYPE = "HearsPause";
+    std::string tag;
+    void OnApplicationPause(bool) override { g_calls.push_back(tag + ":pause"); }
+};
+class HearsNothing : public ComponentT<HearsNothing>
+{
+public:
+    static constexpr const char* TYPE = "HearsNothing";
+};
+} // namespace
+
+TEST_F(Fixture, TheNoticesReachEveryClassThatOverridesThemInObjectOrder)
+{
+    EXPECT_FALSE(COMPONENT_TYPE<HearsNothing>.hearsPause);
+    EXPECT_FALSE(COMPONENT_TYPE<HearsNothing>.hearsQuit);
+    EXPECT_TRUE(COMPONENT_TYPE<HearsQuitByItsBase>.hearsQuit);
+    EXPECT_FALSE(COMPONENT_TYPE<HearsQuitByItsBase>.hearsPause);
+    EXPECT_TRUE(COMPONENT_TYPE<HearsPause>.hearsPause);
+    EXPECT_FALSE(COMPONENT_TYPE<HearsPause>.hearsQuit);
+    for (const char* tag : {"a", "b", "c"})
+    {
+        SceneObject* o = world.CreateObject(tag);
+        o->AddComponent<HearsNothing>();
+        o->AddComponent<HearsPause>()->tag = tag;
+        o->AddComponent<HearsQuitByItsBase>()->tag = tag;
+    }
+    // A copy's components are made by cloning, not attached one by one.
+    world.Instantiate(*world.FindObject("a"));
+    world.Frame(1.0f / 60.0f);
+    g_calls.clear();
+    world.BroadcastPause(true);
+    world.BroadcastQuit();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a:pause", "b:pause", "c:pause", "a:pause", "a:quit",
+                                                 "b:quit", "c:quit", "a:quit"}));
+}

@@ -204,6 +204,44 @@ TEST(UiRect, LayoutFollowsTheScreenAndKeepsTransformMoves)
     EXPECT_TRUE(SameRect(copy->GetComponent<UIRect>()->ScreenRect(), {270, 480, 50, 25}));
 }
 
+TEST(UiRect, SettingTheAnchoredXAloneLaysOutAsSettingBoth)
+{
+    UiScene s;
+    const Layout layout{{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {10, 20}, {40, 40}};
+    UIRect* both = s.Widget(s.canvasObject, "Both", layout)->GetComponent<UIRect>();
+    UIRect* alone = s.Widget(s.canvasObject, "Alone", layout)->GetComponent<UIRect>();
+    for (UIRect* r : {both, alone})
+    {
+        r->portraitPosition = {30, -60};
+        r->portraitAnchorMin = r->portraitAnchorMax = {0.5f, 1};
+    }
+    struct Step
+    {
+        const char* name;
+        float x;
+        Vector3 moveBy; // a tween moving the transform first
+        Vector2 screen; // none: unchanged
+    };
+    const Step steps[] = {
+        {"plain", 37.5f, {}, {}},
+        {"after a move", -12.25f, {5, -7, 0}, {}},
+        {"turned to landscape", 80.0f, {}, {1280, 720}},
+        {"moved and turned back to portrait", 3.0f, {-2, 11, 0}, {540, 960}},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.screen != Vector2{0, 0}) s.input.SetScreenSize(int(step.screen.x), int(step.screen.y));
+        for (UIRect* r : {both, alone})
+            r->transform().SetLocalPosition(r->transform().LocalPosition() + step.moveBy);
+        both->SetAnchoredPosition({step.x, both->AnchoredPosition().y});
+        alone->SetAnchoredX(step.x);
+        EXPECT_EQ(alone->AnchoredPosition(), both->AnchoredPosition()) << step.name;
+        EXPECT_EQ(alone->transform().LocalPosition(), both->transform().LocalPosition()) << step.name;
+        s.Frame();
+        EXPECT_EQ(alone->transform().LocalPosition(), both->transform().LocalPosition()) << step.name;
+    }
+}
+
 TEST(UiHits, TopMostButtonTakesThePointer)
 {
     UiScene s;

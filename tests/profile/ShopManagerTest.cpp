@@ -4,6 +4,7 @@
 #include "profile/ShopManager.h"
 
 #include "platform/core/Random.h"
+#include "platform/render/Picture.h"
 #include "profile/Profile.h"
 #include "tests/profile/ProfileFixture.h"
 #include "tests/support/ScratchDir.h"
@@ -236,11 +237,55 @@ TEST_F(ShopManagerTest, SkinResourcesAreLookedUpOnlyForPlainIds)
     {
         EXPECT_EQ(shop->GetSkinModel(id), nullptr) << id;
         EXPECT_EQ(shop->GetSkinPreview(id), nullptr) << id;
+        EXPECT_FALSE(shop->HasSkinPreview(id)) << id;
     }
-    EXPECT_EQ(Logs(capture, "warning").size(), 10u);
+    EXPECT_EQ(Logs(capture, "warning").size(), 15u);
     EXPECT_EQ(shop->GetSkinModel(""), nullptr);
     EXPECT_EQ(shop->GetSkinModel("Missing"), nullptr);
     EXPECT_EQ(shop->GetSkinPreview("Missing"), nullptr);
+    EXPECT_FALSE(shop->HasSkinPreview("Missing"));
+}
+
+TEST_F(ShopManagerTest, APreviewIsCheckedByItsHeaderAndDecodedOnlyWhenItsPixelsAreAsked)
+{
+    const std::string png = ReadFileBytes(std::filesystem::path(SQ_ASSETS_DIR) / "Skins/Preview/Default.png");
+    ASSERT_GT(png.size(), 64u);
+    struct Case
+    {
+        const char* id;
+        std::string bytes; // none: no file
+        bool has;
+        bool decodes;
+        size_t errors;
+    };
+    const std::vector<Case> cases = {
+        {"A", png, true, true, 0},
+        // The header alone names a picture: the screen may name it, drawing it will say what is wrong.
+        {"B", png.substr(0, 64), true, false, 1},
+        {"C", "not a picture at all", false, false, 2},
+        {"D", "", false, false, 0},
+    };
+    std::filesystem::create_directories(assets / "Skins/Preview");
+    for (const Case& c : cases)
+        if (!c.bytes.empty())
+            WriteFileBytes(assets / "Skins/Preview" / (std::string(c.id) + ".png"), c.bytes);
+    ShopManager* shop = StartWith(FIVE);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        TraceCapture capture;
+        EXPECT_EQ(shop->HasSkinPreview(c.id), c.has);
+        EXPECT_EQ(shop->HasSkinPreview(c.id), c.has) << "asked again";
+        EXPECT_EQ(Logs(capture, "error").size(), c.bytes.empty() || c.has ? 0u : 1u) << "the file read once";
+        auto picture = shop->GetSkinPreview(c.id);
+        EXPECT_EQ(picture != nullptr, c.decodes);
+        if (picture)
+        {
+            EXPECT_EQ(picture->width, 256);
+        }
+        EXPECT_EQ(shop->HasSkinPreview(c.id), c.decodes) << "the decoded picture has the last word";
+        EXPECT_EQ(Logs(capture, "error").size(), c.errors);
+    }
 }
 
 struct CatalogueCase
