@@ -22,8 +22,10 @@ TEST(SmallBlocks, EachSizeGetsAnAlignedBlockOfItsClass)
     {
         std::size_t size;
         std::size_t block; // 0: not small, the C heap's
-    } cases[] = {{0, 16},    {1, 16},      {16, 16},     {17, 32},     {100, 112}, {255, 256},
-                 {256, 256}, {1000, 1008}, {1023, 1024}, {1024, 1024}, {1025, 0},  {1 << 20, 0}};
+    } cases[] = {{0, 16},        {1, 16},        {16, 16},     {17, 32},     {100, 112},     {255, 256},
+                 {256, 256},     {1000, 1008},   {1023, 1024}, {1024, 1024}, {1025, 1280},   {1280, 1280},
+                 {1281, 1536},   {2048, 2048},   {2049, 2560}, {5000, 5120}, {32768, 32768}, {32769, 40960},
+                 {65535, 65536}, {65536, 65536}, {65537, 0},   {1 << 20, 0}};
     for (const auto& c : cases)
     {
         void* p = smallblocks::Allocate(c.size);
@@ -42,10 +44,10 @@ TEST(SmallBlocks, EachSizeGetsAnAlignedBlockOfItsClass)
 
 TEST(SmallBlocks, LiveBlocksNeverOverlapAndAReleasedOneIsReusedByItsClassOnly)
 {
-    // Enough blocks to fill several spans of each class tried.
+    // Enough blocks to fill several runs of spans of each class tried (a run is at least 32 KiB).
     std::vector<std::pair<char*, std::size_t>> live;
-    for (std::size_t size : {24u, 200u, 1000u})
-        for (int i = 0; i < 300; ++i)
+    for (std::size_t size : {24u, 200u, 1000u, 3000u, 60000u})
+        for (std::size_t bytes = 0; bytes < std::max<std::size_t>(100'000, size * 12); bytes += size)
         {
             auto* p = static_cast<char*>(smallblocks::Allocate(size));
             ASSERT_NE(p, nullptr);
