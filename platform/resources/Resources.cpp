@@ -7,10 +7,12 @@
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace sq
@@ -64,9 +66,16 @@ fs::path Resources::Resolve(const std::string& path, const std::string& ext) con
     if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos ||
         path.find('\\') != std::string::npos)
         return {};
-    fs::path rel(path + ext);
-    for (const auto& part : rel)
+    // Split by hand: a path object's parts cost thousands of instructions, and every resource
+    // load resolves its name.
+    const std::string rel = path + ext;
+    for (size_t start = 0; start <= rel.size();)
+    {
+        const size_t end = std::min(rel.find('/', start), rel.size());
+        const std::string_view part(rel.data() + start, end - start);
         if (part == ".." || part == ".") return {};
+        start = end + 1;
+    }
     fs::path full = m_root / rel;
     std::error_code ec;
     if (!fs::is_regular_file(full, ec)) return {};
