@@ -7,9 +7,11 @@
 #include "platform/ui/UIPalette.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
 namespace sq
 {
@@ -98,6 +100,9 @@ public:
         : m_ctx(ctx), m_obj(obj), m_objectPath(objectPath), m_type(type)
     {
         m_ctx.seen.clear();
+        if (obj.is_object())
+            for (auto it = obj.begin(); it != obj.end(); ++it)
+                m_keys |= KeyBit(it.key());
     }
 
     void Value(const char* name, bool& v) override
@@ -220,9 +225,18 @@ public:
     }
 
 private:
+    // A key's first byte and length folded to one of 64 bits: most fields a component lists are
+    // absent from its object, and the bit alone tells nearly all of them, without a search.
+    static uint64_t KeyBit(std::string_view key)
+    {
+        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key[0]);
+        return uint64_t(1) << ((first * 7u + key.size()) & 63u);
+    }
     const json* Get(const char* name)
     {
-        auto it = m_obj.find(name);
+        const std::string_view key(name);
+        if (!(m_keys & KeyBit(key))) return nullptr;
+        auto it = m_obj.find(key);
         if (it == m_obj.end()) return nullptr;
         if (!Seen(&*it)) m_ctx.seen.push_back(&*it);
         return &*it;
@@ -321,6 +335,7 @@ private:
 
     LoadContext& m_ctx;
     const json& m_obj;
+    uint64_t m_keys = 0; // KeyBit of every key of the object
     const std::string& m_objectPath;
     const std::string& m_type;
 };
