@@ -145,7 +145,7 @@ std::shared_ptr<const nlohmann::json> Resources::LoadParsedJson(const std::strin
         return nullptr;
     }
     auto shared = std::make_shared<const nlohmann::json>(std::move(*doc));
-    Parsed().Keep(*text, shared);
+    Parsed().Keep(std::move(*text), shared);
     return shared;
 }
 
