@@ -28,6 +28,14 @@ ByContent<nlohmann::json>& Parsed()
     return ByContent<nlohmann::json>::Process(size_t(64) << 20);
 }
 
+// What `root / rel` spells, for a relative `rel`, without building the parts of two paths.
+std::string Joined(const fs::path& root, const std::string& rel)
+{
+    const std::string& r = root.native();
+    if (r.empty()) return rel;
+    return r.back() == '/' ? r + rel : r + '/' + rel;
+}
+
 fs::path ExecutableDir()
 {
     char buf[4096];
@@ -76,7 +84,7 @@ fs::path Resources::Resolve(const std::string& path, const std::string& ext) con
         if (part == ".." || part == ".") return {};
         start = end + 1;
     }
-    fs::path full = m_root / rel;
+    fs::path full(Joined(m_root, rel));
     std::error_code ec;
     if (!fs::is_regular_file(full, ec)) return {};
     return full;
@@ -189,8 +197,7 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
     }
     m_loading.push_back(path);
     std::string error;
-    auto tpl =
-        TemplateLoader::Load(world, path, (m_root / (path + ".json")).string(), *doc, sceneFile, error);
+    auto tpl = TemplateLoader::Load(world, path, Joined(m_root, path + ".json"), *doc, sceneFile, error);
     m_loading.pop_back();
     if (!tpl)
     {
