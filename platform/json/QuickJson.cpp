@@ -145,6 +145,8 @@ private:
             ++m_p;
             return true;
         }
+        // Most arrays in the files are vectors and colours: one block instead of three.
+        items.reserve(4);
         for (;;)
         {
             items.emplace_back();
