@@ -199,6 +199,25 @@ private:
         const char* run = m_p;
         while (m_p < m_end)
         {
+#ifdef __SSE2__
+            // Plain printable ASCII needs no check of its own: sixteen bytes at a step up to the
+            // first quote, backslash, control or non-ASCII byte.
+            while (m_end - m_p >= 16)
+            {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: controls and 0x80 up
+                if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special)))
+                {
+                    m_p += std::countr_zero(found);
+                    break;
+                }
+                m_p += 16;
+            }
+            if (m_p == m_end) break;
+#endif
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"')
             {

@@ -106,6 +106,16 @@ TEST(QuickJson, TakesOnlyWhatTheGeneralParserReadsTheSameWay)
         {"a form feed after blanks", Blanks(20) + "\f[1]", false},
         {"a vertical tab after blanks", "[1," + Blanks(16) + "\v2]", false},
         {"a NUL after blanks", "[1]" + Blanks(18) + std::string(1, '\0'), false},
+        // Strings are scanned sixteen bytes at a step too: what stops the scan at and past a step.
+        {"long strings",
+         "[\"" + std::string(15, 'a') + "\xC3\xA9" + std::string(14, 'b') + "\\n" + std::string(16, 'c') +
+             "\", \"" + std::string(16, 'd') + "\"]",
+         true},
+        {"a control character deep in a string",
+         "[\"" + std::string(20, 'a') + "\x01" + std::string(20, 'a') + "\"]", false},
+        {"bad UTF-8 deep in a string",
+         "[\"" + std::string(17, 'a') + "\xC0\xAF" + std::string(20, 'a') + "\"]", false},
+        {"a string cut off after a step", "[\"" + std::string(40, 'a'), false},
     };
     for (const Case& c : cases)
     {
