@@ -3,22 +3,25 @@
 
 #include "platform/resources/Resources.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 TEST(Resources, OnlyPlainRelativeNamesOfFilesInsideTheFolderResolve)
 {
-    const fs::path root = fs::temp_directory_path() / ("sq-resources-" + std::to_string(getpid()));
+    // The assets folder sits inside the scratch folder, so that "../outside" has a file to find.
+    ScratchDir scratch;
+    const fs::path root = scratch / "assets";
     fs::create_directories(root / "Levels" / "Sub");
     fs::create_directories(root / "Folder.json");
     for (const char* file : {"Levels/Level1.json", "Levels/Sub/Deep.json", "Top.json", "Levels/..x.json"})
         std::ofstream(root / file) << "{}";
-    std::ofstream(root.parent_path() / "outside.json") << "{}";
+    std::ofstream(scratch / "outside.json") << "{}";
     sq::Resources resources;
     resources.SetRoot(root);
 
@@ -55,7 +58,4 @@ TEST(Resources, OnlyPlainRelativeNamesOfFilesInsideTheFolderResolve)
         }
     }
     EXPECT_TRUE(resources.Resolve(std::string("Top\0.json", 9), "").empty()) << "a NUL inside the name";
-
-    fs::remove_all(root);
-    fs::remove(root.parent_path() / "outside.json");
 }
