@@ -70,6 +70,14 @@ fs::path Resources::DefaultRoot()
 
 fs::path Resources::Resolve(const std::string& path, const std::string& ext) const
 {
+    fs::path full = Named(path, ext);
+    std::error_code ec;
+    if (full.empty() || !fs::is_regular_file(full, ec)) return {};
+    return full;
+}
+
+fs::path Resources::Named(const std::string& path, const std::string& ext) const
+{
     // Resource paths are plain relative names: no absolute paths, no "..", no NUL.
     if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos ||
         path.find('\\') != std::string::npos)
@@ -84,19 +92,19 @@ fs::path Resources::Resolve(const std::string& path, const std::string& ext) con
         if (part == ".." || part == ".") return {};
         start = end + 1;
     }
-    fs::path full(Joined(m_root, rel));
-    std::error_code ec;
-    if (!fs::is_regular_file(full, ec)) return {};
-    return full;
+    return fs::path(Joined(m_root, rel));
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path, const std::string& ext) const
 {
-    fs::path file = Resolve(path, ext);
+    // Opened straight away: the read checks that it is a regular file itself, and only a failed
+    // read asks whether there was a file at all (no file is no resource, and no error line).
+    fs::path file = Named(path, ext);
     if (file.empty()) return std::nullopt;
     std::string error;
     std::optional<std::string> text = SafeFile::Read(file, MAX_RESOURCE_BYTES, error);
-    if (!text) Log::Error(file.string() + ": cannot be loaded: " + error);
+    std::error_code ec;
+    if (!text && fs::is_regular_file(file, ec)) Log::Error(file.string() + ": cannot be loaded: " + error);
     return text;
 }
 
