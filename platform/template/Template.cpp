@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string_view>
 
 namespace sq
@@ -340,8 +339,15 @@ private:
     const std::string& m_type;
 };
 
-const std::set<std::string> NODE_KEYS = {"name",     "active", "layer",      "tag",      "position",
-                                         "rotation", "scale",  "components", "children", "template"};
+constexpr std::string_view NODE_KEYS[] = {"name",     "active", "layer",      "tag",      "position",
+                                          "rotation", "scale",  "components", "children", "template"};
+
+bool NodeKey(std::string_view key)
+{
+    for (std::string_view k : NODE_KEYS)
+        if (k == key) return true;
+    return false;
+}
 
 void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const std::string& objectPath,
                      bool overrideExisting)
@@ -376,7 +382,7 @@ void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const s
 void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const std::string& objectPath)
 {
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!NODE_KEYS.count(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
+        if (!NodeKey(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
     // The basics reuse the field reader so their errors read the same way.
     static const std::string OBJECT = "object";
     JsonFieldReader reader(ctx, node, objectPath, OBJECT);
