@@ -27,8 +27,12 @@ bool LevelContent::MayHold(const Component& component)
         MeshFilter::TYPE,      MeshRenderer::TYPE,    Animator::TYPE,
         ParticleEmitter::TYPE, Text3D::TYPE,          DropShadow::TYPE,
         TriggerVolume::TYPE};
+    // A component's name is its class's own constant, so the address settles nearly every case.
+    const char* name = component.TypeName();
     for (const char* type : PARTS)
-        if (std::strcmp(component.TypeName(), type) == 0) return true;
+        if (name == type) return true;
+    for (const char* type : PARTS)
+        if (std::strcmp(name, type) == 0) return true;
     return false;
 }
 

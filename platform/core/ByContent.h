@@ -23,7 +23,8 @@ public:
         auto it = m_made.find(bytes);
         return it == m_made.end() ? nullptr : it->second;
     }
-    void Keep(const std::string& bytes, std::shared_ptr<const T> made)
+    // The bytes by value: a caller done with its copy moves it in.
+    void Keep(std::string bytes, std::shared_ptr<const T> made)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bytes + bytes.size() > m_maxBytes)
@@ -31,7 +32,8 @@ public:
             m_made.clear();
             m_bytes = 0;
         }
-        if (m_made.emplace(bytes, std::move(made)).second) m_bytes += bytes.size();
+        const size_t size = bytes.size();
+        if (m_made.emplace(std::move(bytes), std::move(made)).second) m_bytes += size;
     }
 
     // One per kind for the process, never destroyed: freeing it all at exit would only cost the

@@ -109,6 +109,9 @@ std::optional<std::string> SafeFile::Read(const std::filesystem::path& path, siz
             return std::nullopt;
         }
         text.append(buffer, static_cast<size_t>(n));
+        // The size it had when opened, read whole: a last read that finds the end costs every
+        // resource file a system call.
+        if (text.size() == static_cast<size_t>(info.st_size)) break;
     }
     return text;
 }

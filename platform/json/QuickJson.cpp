@@ -1,9 +1,13 @@
 #include "platform/json/QuickJson.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sq
 {
@@ -27,9 +31,31 @@ public:
     }
 
 private:
+    static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // The shipped files are indented: skipping the runs of blanks was the reader's busiest line,
+    // so they go sixteen bytes at a step where the text has that many left.
     void SkipSpace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        if (m_p < m_end && !Space(*m_p)) return;
+#ifdef __SSE2__
+        while (m_end - m_p >= 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other)
+            {
+                m_p += std::countr_zero(other);
+                return;
+            }
+            m_p += 16;
+        }
+#endif
+        while (m_p < m_end && Space(*m_p))
             ++m_p;
     }
 
@@ -119,6 +145,8 @@ private:
             ++m_p;
             return true;
         }
+        // Most arrays in the files are vectors and colours: one block instead of three.
+        items.reserve(4);
         for (;;)
         {
             items.emplace_back();
@@ -171,6 +199,25 @@ private:
         const char* run = m_p;
         while (m_p < m_end)
         {
+#ifdef __SSE2__
+            // Plain printable ASCII needs no check of its own: sixteen bytes at a step up to the
+            // first quote, backslash, control or non-ASCII byte.
+            while (m_end - m_p >= 16)
+            {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: controls and 0x80 up
+                if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special)))
+                {
+                    m_p += std::countr_zero(found);
+                    break;
+                }
+                m_p += 16;
+            }
+            if (m_p == m_end) break;
+#endif
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"')
             {
@@ -223,7 +270,10 @@ private:
         return false;
     }
 
-    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    static bool Digit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
     bool Number(json& out)
     {

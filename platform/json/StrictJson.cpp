@@ -32,6 +32,13 @@ std::string IntExpected(int64_t min, int64_t max)
     if (min == StrictJson::INT64_LOWEST && max == StrictJson::INT64_HIGHEST) return "an integer";
     return fmt::format("an integer from {} to {}", min, max);
 }
+
+// Made only for a refusal: templates read thousands of numbers that are fine.
+std::string NumberExpected(double min, double max)
+{
+    if (min == -StrictJson::FLOAT_LIMIT && max == StrictJson::FLOAT_LIMIT) return "a number";
+    return fmt::format("a number from {} to {}", min, max);
+}
 } // namespace
 
 StrictJson::Result<int64_t> StrictJson::Int(const nlohmann::json& value, int64_t min, int64_t max)
@@ -63,13 +70,10 @@ StrictJson::Result<int> StrictJson::Layer(const nlohmann::json& value)
 
 StrictJson::Result<double> StrictJson::Number(const nlohmann::json& value, double min, double max)
 {
-    std::string expected = min == -FLOAT_LIMIT && max == FLOAT_LIMIT
-                               ? std::string("a number")
-                               : fmt::format("a number from {} to {}", min, max);
-    if (!value.is_number()) return Refused<double>(Problem::WrongType, std::move(expected), value);
+    if (!value.is_number()) return Refused<double>(Problem::WrongType, NumberExpected(min, max), value);
     double d = value.get<double>();
     if (!std::isfinite(d) || !(d >= min && d <= max))
-        return Refused<double>(Problem::OutOfRange, std::move(expected), value);
+        return Refused<double>(Problem::OutOfRange, NumberExpected(min, max), value);
     return Accepted(d);
 }
 

@@ -7,10 +7,12 @@
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace sq
@@ -24,6 +26,14 @@ constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
 ByContent<nlohmann::json>& Parsed()
 {
     return ByContent<nlohmann::json>::Process(size_t(64) << 20);
+}
+
+// What `root / rel` spells, for a relative `rel`, without building the parts of two paths.
+std::string Joined(const fs::path& root, const std::string& rel)
+{
+    const std::string& r = root.native();
+    if (r.empty()) return rel;
+    return r.back() == '/' ? r + rel : r + '/' + rel;
 }
 
 fs::path ExecutableDir()
@@ -60,26 +70,41 @@ fs::path Resources::DefaultRoot()
 
 fs::path Resources::Resolve(const std::string& path, const std::string& ext) const
 {
+    fs::path full = Named(path, ext);
+    std::error_code ec;
+    if (full.empty() || !fs::is_regular_file(full, ec)) return {};
+    return full;
+}
+
+fs::path Resources::Named(const std::string& path, const std::string& ext) const
+{
     // Resource paths are plain relative names: no absolute paths, no "..", no NUL.
     if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos ||
         path.find('\\') != std::string::npos)
         return {};
-    fs::path rel(path + ext);
-    for (const auto& part : rel)
+    // Split by hand: a path object's parts cost thousands of instructions, and every resource
+    // load resolves its name.
+    const std::string rel = path + ext;
+    for (size_t start = 0; start <= rel.size();)
+    {
+        const size_t end = std::min(rel.find('/', start), rel.size());
+        const std::string_view part(rel.data() + start, end - start);
         if (part == ".." || part == ".") return {};
-    fs::path full = m_root / rel;
-    std::error_code ec;
-    if (!fs::is_regular_file(full, ec)) return {};
-    return full;
+        start = end + 1;
+    }
+    return fs::path(Joined(m_root, rel));
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path, const std::string& ext) const
 {
-    fs::path file = Resolve(path, ext);
+    // Opened straight away: the read checks that it is a regular file itself, and only a failed
+    // read asks whether there was a file at all (no file is no resource, and no error line).
+    fs::path file = Named(path, ext);
     if (file.empty()) return std::nullopt;
     std::string error;
     std::optional<std::string> text = SafeFile::Read(file, MAX_RESOURCE_BYTES, error);
-    if (!text) Log::Error(file.string() + ": cannot be loaded: " + error);
+    std::error_code ec;
+    if (!text && fs::is_regular_file(file, ec)) Log::Error(file.string() + ": cannot be loaded: " + error);
     return text;
 }
 
@@ -136,7 +161,7 @@ std::shared_ptr<const nlohmann::json> Resources::LoadParsedJson(const std::strin
         return nullptr;
     }
     auto shared = std::make_shared<const nlohmann::json>(std::move(*doc));
-    Parsed().Keep(*text, shared);
+    Parsed().Keep(std::move(*text), shared);
     return shared;
 }
 
@@ -180,8 +205,7 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
     }
     m_loading.push_back(path);
     std::string error;
-    auto tpl =
-        TemplateLoader::Load(world, path, (m_root / (path + ".json")).string(), *doc, sceneFile, error);
+    auto tpl = TemplateLoader::Load(world, path, Joined(m_root, path + ".json"), *doc, sceneFile, error);
     m_loading.pop_back();
     if (!tpl)
     {

@@ -74,6 +74,9 @@ private:
     const void* LoadAssetOf(std::type_index type, const std::string& path, AssetReader read);
     const Template* LoadTemplateFile(World& world, const std::string& path, bool sceneFile);
     void ReportError(const std::string& path, const std::string& error);
+    // The file resource `path` would be, without looking at the disk; empty when the path is not
+    // a plain relative resource path.
+    std::filesystem::path Named(const std::string& path, const std::string& ext) const;
 
     std::filesystem::path m_root;
     std::map<std::string, std::unique_ptr<Template>> m_templates;

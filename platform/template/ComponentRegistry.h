@@ -6,9 +6,9 @@
 #include "platform/scene/Component.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace sq
 {
@@ -22,7 +22,8 @@ public:
     bool Has(const std::string& type) const { return m_factories.count(type) != 0; }
 
 private:
-    std::map<std::string, Factory> m_factories;
+    // Looked up for every component a template lists: hashed, never walked in order.
+    std::unordered_map<std::string, Factory> m_factories;
 };
 
 template <class T> struct ComponentRegistrar

@@ -7,9 +7,10 @@
 #include "platform/ui/UIPalette.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <string_view>
 
 namespace sq
 {
@@ -98,6 +99,9 @@ public:
         : m_ctx(ctx), m_obj(obj), m_objectPath(objectPath), m_type(type)
     {
         m_ctx.seen.clear();
+        if (obj.is_object())
+            for (auto it = obj.begin(); it != obj.end(); ++it)
+                m_keys |= KeyBit(it.key());
     }
 
     void Value(const char* name, bool& v) override
@@ -220,9 +224,18 @@ public:
     }
 
 private:
+    // A key's first byte and length folded to one of 64 bits: most fields a component lists are
+    // absent from its object, and the bit alone tells nearly all of them, without a search.
+    static uint64_t KeyBit(std::string_view key)
+    {
+        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key[0]);
+        return uint64_t(1) << ((first * 7u + key.size()) & 63u);
+    }
     const json* Get(const char* name)
     {
-        auto it = m_obj.find(name);
+        const std::string_view key(name);
+        if (!(m_keys & KeyBit(key))) return nullptr;
+        auto it = m_obj.find(key);
         if (it == m_obj.end()) return nullptr;
         if (!Seen(&*it)) m_ctx.seen.push_back(&*it);
         return &*it;
@@ -321,12 +334,20 @@ private:
 
     LoadContext& m_ctx;
     const json& m_obj;
+    uint64_t m_keys = 0; // KeyBit of every key of the object
     const std::string& m_objectPath;
     const std::string& m_type;
 };
 
-const std::set<std::string> NODE_KEYS = {"name",     "active", "layer",      "tag",      "position",
-                                         "rotation", "scale",  "components", "children", "template"};
+constexpr std::string_view NODE_KEYS[] = {"name",     "active", "layer",      "tag",      "position",
+                                          "rotation", "scale",  "components", "children", "template"};
+
+bool NodeKey(std::string_view key)
+{
+    for (std::string_view k : NODE_KEYS)
+        if (k == key) return true;
+    return false;
+}
 
 void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const std::string& objectPath,
                      bool overrideExisting)
@@ -361,7 +382,7 @@ void ApplyComponents(LoadContext& ctx, SceneObject* o, const json& list, const s
 void ApplyNodeBasics(LoadContext& ctx, SceneObject* o, const json& node, const std::string& objectPath)
 {
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!NODE_KEYS.count(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
+        if (!NodeKey(it.key())) Fail(ctx, objectPath, it.key() + ": unknown key");
     // The basics reuse the field reader so their errors read the same way.
     static const std::string OBJECT = "object";
     JsonFieldReader reader(ctx, node, objectPath, OBJECT);

@@ -53,6 +53,15 @@ bool QuickAgrees(const std::string& text, int maxDepth, std::string& why)
     return true;
 }
 
+// A run of the four blank bytes JSON allows, mixed.
+std::string Blanks(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s.push_back(" \n \t  \r "[i % 8]);
+    return s;
+}
+
 std::string Nested(int depth)
 {
     return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
@@ -87,6 +96,26 @@ TEST(QuickJson, TakesOnlyWhatTheGeneralParserReadsTheSameWay)
         {"a control character in a string", "[\"a\tb\"]", false},
         {"a NUL after a number", std::string("[1]\0", 4), false},
         {"nothing", "  ", false},
+        // Blanks are skipped sixteen bytes at a step: runs shorter, as long as and longer than a
+        // step, ending at the text's end, and bytes that look blank but are not.
+        {"runs of blanks",
+         Blanks(40) + "{\n" + Blanks(15) + R"("a")" + Blanks(16) + ":" + Blanks(17) + "[1," + Blanks(31) +
+             "2]" + Blanks(33) + "}" + Blanks(47),
+         true},
+        {"blanks only", Blanks(40), false},
+        {"a form feed after blanks", Blanks(20) + "\f[1]", false},
+        {"a vertical tab after blanks", "[1," + Blanks(16) + "\v2]", false},
+        {"a NUL after blanks", "[1]" + Blanks(18) + std::string(1, '\0'), false},
+        // Strings are scanned sixteen bytes at a step too: what stops the scan at and past a step.
+        {"long strings",
+         "[\"" + std::string(15, 'a') + "\xC3\xA9" + std::string(14, 'b') + "\\n" + std::string(16, 'c') +
+             "\", \"" + std::string(16, 'd') + "\"]",
+         true},
+        {"a control character deep in a string",
+         "[\"" + std::string(20, 'a') + "\x01" + std::string(20, 'a') + "\"]", false},
+        {"bad UTF-8 deep in a string",
+         "[\"" + std::string(17, 'a') + "\xC0\xAF" + std::string(20, 'a') + "\"]", false},
+        {"a string cut off after a step", "[\"" + std::string(40, 'a'), false},
     };
     for (const Case& c : cases)
     {

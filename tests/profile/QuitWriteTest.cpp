@@ -76,8 +76,10 @@ TEST_P(QuitSignal, SavesTheProfile)
 {
     ScratchDir dir;
     const std::filesystem::path trace = dir / "trace.jsonl";
-    pid_t pid = Spawn({SQ_SQUISHLANE_EXE, "run", "--headless", "--frames", "100000000", "--data-dir",
-                       dir.Path().string(), "--trace", trace.string()});
+    // Runs one after another: a single lost run ends in about 30 ms by itself, which a signal sent
+    // once the trace shows the profile loaded could miss.
+    pid_t pid = Spawn({SQ_SQUISHLANE_EXE, "run", "--headless", "--frames", "100000000", "--runs", "1000",
+                       "--data-dir", dir.Path().string(), "--trace", trace.string()});
     ASSERT_GT(pid, 0);
     // Signal once the profile has loaded (its first-launch warning is in the trace).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
