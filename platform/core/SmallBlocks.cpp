@@ -63,15 +63,38 @@ std::atomic<std::size_t> g_nextSpan{0};
 // and a block reaches another thread only through that thread's own synchronisation.
 unsigned char g_spanClass[SPANS];
 
-// Per thread, so that the common case takes no lock; a block released on another thread joins
-// that thread's list. Zero-initialised thread storage: usable before any constructor has run.
-struct ThreadLists
+// One thread owns the blocks: the first to ask, the main thread while the program's statics are
+// built. Its lists take no lock. Other threads ask the C heap; a block they release goes on a
+// shared stack per class that the owner takes whole when its own list runs dry, so that blocks
+// freed on a writer thread come back instead of piling up on a list nobody allocates from.
+struct OwnerLists
 {
     FreeBlock* free[CLASSES + 1];
     char* next[CLASSES + 1];
     char* end[CLASSES + 1];
 };
-thread_local ThreadLists t_lists;
+OwnerLists g_lists;
+std::atomic<FreeBlock*> g_released[CLASSES + 1];
+std::atomic<bool> g_ownerClaimed{false};
+enum class Role : unsigned char
+{
+    Unknown, // zero: thread storage is usable before any constructor has run
+    Owner,
+    Other,
+};
+thread_local Role t_role;
+
+bool IsOwner() noexcept
+{
+    if (t_role == Role::Unknown)
+    {
+        bool expected = false;
+        t_role = g_ownerClaimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)
+                     ? Role::Owner
+                     : Role::Other;
+    }
+    return t_role == Role::Owner;
+}
 
 char* Base() noexcept
 {
@@ -97,7 +120,7 @@ char* Base() noexcept
 }
 
 // Out of line, so that the common path saves no registers.
-[[gnu::noinline]] char* NewRun(ThreadLists& t, std::size_t c, std::size_t bytes) noexcept
+[[gnu::noinline]] char* NewRun(OwnerLists& t, std::size_t c, std::size_t bytes) noexcept
 {
     char* base = Base();
     if (!base) return nullptr;
@@ -124,14 +147,20 @@ bool Owns(const void* block, const char* base) noexcept
 
 void* Allocate(std::size_t size) noexcept
 {
-    if (size > LARGEST) return nullptr;
+    if (size > LARGEST || !IsOwner()) return nullptr;
     const std::size_t c = ClassOf(size);
-    ThreadLists& t = t_lists;
+    OwnerLists& t = g_lists;
     if (FreeBlock* b = t.free[c])
     {
         t.free[c] = b->next;
         return b;
     }
+    if (g_released[c].load(std::memory_order_relaxed))
+        if (FreeBlock* b = g_released[c].exchange(nullptr, std::memory_order_acquire))
+        {
+            t.free[c] = b->next;
+            return b;
+        }
     const std::size_t bytes = BytesOf(c);
     char* p = t.next[c];
     if (p == t.end[c])
@@ -148,10 +177,20 @@ bool Release(void* block) noexcept
     const char* base = g_base.load(std::memory_order_relaxed);
     if (!Owns(block, base)) return false;
     const std::size_t c = g_spanClass[SpanOf(block, base)];
-    ThreadLists& t = t_lists;
     auto* b = static_cast<FreeBlock*>(block);
-    b->next = t.free[c];
-    t.free[c] = b;
+    if (IsOwner())
+    {
+        b->next = g_lists.free[c];
+        g_lists.free[c] = b;
+        return true;
+    }
+    // Pushes only; the owner takes the whole stack at once, so a popped block never comes back
+    // under a pusher's feet.
+    b->next = g_released[c].load(std::memory_order_relaxed);
+    while (!g_released[c].compare_exchange_weak(b->next, b, std::memory_order_release,
+                                                std::memory_order_relaxed))
+    {
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The small-block allocator behind the game program's operator new: each size gets a block of
 // its class, aligned, not overlapping any other live block; a released block is handed out again
-// for its class only; larger sizes and foreign pointers are left to the C heap; blocks may be
-// released on another thread.
+// for its class only; larger sizes, foreign pointers and other threads are left to the C heap;
+// blocks released on other threads return to the owning thread.
 
 #include "platform/core/SmallBlocks.h"
 
@@ -85,20 +85,41 @@ TEST(SmallBlocks, PointersItDidNotGiveAreNotTaken)
     std::free(heap);
 }
 
-TEST(SmallBlocks, BlocksMadeOnOneThreadAreReleasedAndReusedOnAnother)
+TEST(SmallBlocks, OtherThreadsUseTheCHeapAndTheirReleasesComeBackToTheOwner)
 {
-    std::vector<void*> blocks;
-    std::thread maker(
-        [&blocks]
-        {
-            for (int i = 0; i < 1000; ++i)
-                blocks.push_back(smallblocks::Allocate(48));
-        });
-    maker.join();
+    void* first = smallblocks::Allocate(48); // this thread owns the blocks from here on
+    ASSERT_NE(first, nullptr);
+    std::vector<void*> blocks{first};
+    for (int i = 0; i < 4000; ++i)
+        blocks.push_back(smallblocks::Allocate(48));
     ASSERT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
-    for (void* p : blocks)
-        ASSERT_TRUE(smallblocks::Release(p));
-    // This thread's list for the class now starts with the last block released.
-    EXPECT_EQ(smallblocks::Allocate(40), blocks.back());
-    smallblocks::Release(blocks.back());
+
+    // Four threads release a share each at once, and ask for blocks of their own meanwhile.
+    std::vector<std::thread> releasers;
+    std::vector<int> refused(4, 0);
+    for (std::size_t t = 0; t < 4; ++t)
+        releasers.emplace_back(
+            [&blocks, &refused, t]
+            {
+                for (std::size_t i = t; i < blocks.size(); i += 4)
+                {
+                    EXPECT_TRUE(smallblocks::Release(blocks[i]));
+                    if (smallblocks::Allocate(48) == nullptr) ++refused[t];
+                }
+            });
+    for (std::thread& t : releasers)
+        t.join();
+    for (std::size_t t = 0; t < 4; ++t)
+        EXPECT_EQ(refused[t], static_cast<int>((blocks.size() + 3 - t) / 4)) << "thread " << t;
+
+    // The owner gets every released block back before it cuts new ones, each once.
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        again.push_back(smallblocks::Allocate(40));
+    std::vector<void*> a = blocks, b = again;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    for (void* p : again)
+        smallblocks::Release(p);
 }
