@@ -19,6 +19,7 @@
 #else
 #include "platform/net/CurlHttpClient.h"
 #endif
+#include "platform/core/Sanitizers.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/World.h"
 #include "platform/store/MemorySettingsStore.h"
@@ -38,17 +39,6 @@
 
 using namespace sq;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SQ_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SQ_SANITIZED_BUILD 1
-#endif
-#endif
-#ifndef SQ_SANITIZED_BUILD
-#define SQ_SANITIZED_BUILD 0
-#endif
-
 GameSession::GameSession(const LaunchOptions& options) : m_options(options) {}
 
 GameSession::~GameSession()
@@ -56,7 +46,7 @@ GameSession::~GameSession()
     Quit();
     // The world goes first: its objects still use the backends as they are torn down, and the
     // application's settings go with it.
-    if (m_leaveWorld && !SQ_SANITIZED_BUILD)
+    if (m_leaveWorld && !SQ_SANITIZED)
         (void)m_world.release();
     else
         m_world.reset();

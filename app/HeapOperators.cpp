@@ -4,21 +4,13 @@
 // Kept out of line, as the allocation counter of the tests is: inlined, GCC would pair the
 // malloc inside one with the free inside another and report a mismatch.
 
+#include "platform/core/Sanitizers.h"
 #include "platform/core/SmallBlocks.h"
 
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SQ_SMALL_BLOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SQ_SMALL_BLOCKS 0
-#endif
-#endif
-#ifndef SQ_SMALL_BLOCKS
-#define SQ_SMALL_BLOCKS 1
-#endif
+#define SQ_SMALL_BLOCKS (!SQ_SANITIZED)
 
 #if SQ_SMALL_BLOCKS
 namespace

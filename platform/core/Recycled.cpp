@@ -1,17 +1,10 @@
 #include "platform/core/Recycled.h"
 
+#include "platform/core/Sanitizers.h"
+
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SQ_RECYCLE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SQ_RECYCLE 0
-#endif
-#endif
-#ifndef SQ_RECYCLE
-#define SQ_RECYCLE 1
-#endif
+#define SQ_RECYCLE (!SQ_ADDRESS_SANITIZER)
 
 namespace sq::recycled
 {
