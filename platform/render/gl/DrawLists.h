@@ -56,6 +56,9 @@ struct MeshBatch
     // Floors, water and roads: so large that drawn last they are only shaded where nothing else is.
     bool backdrop = false;
     std::vector<MeshInstance> instances;
+    // This frame's own triangles of the sub-mesh, for a mesh laid out in rows (Mesh::Rows) with
+    // rows joined or left out; then the batch has one instance. Empty: the whole sub-mesh.
+    std::vector<uint32_t> indices{};
 };
 
 struct TransparentDraw

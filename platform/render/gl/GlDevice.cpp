@@ -115,6 +115,7 @@ GlDevice::~GlDevice()
     glDeleteTextures(1, &m_whiteTexture);
     glDeleteTextures(1, &m_shadowDiscTexture);
     glDeleteBuffers(1, &m_instanceBuffer);
+    glDeleteBuffers(1, &m_indexBuffer);
     glDeleteBuffers(1, &m_quadBuffer);
     glDeleteVertexArrays(1, &m_quadVao);
     glDeleteBuffers(1, &m_uiBuffer);
@@ -146,6 +147,7 @@ bool GlDevice::Init(std::string& error)
     }
     static_assert(sizeof(UiVertex) == 14 * sizeof(float));
     glGenBuffers(1, &m_instanceBuffer);
+    glGenBuffers(1, &m_indexBuffer);
     glGenVertexArrays(1, &m_skyVao);
     glGenVertexArrays(1, &m_quadVao);
     glGenBuffers(1, &m_quadBuffer);
@@ -284,6 +286,29 @@ void GlDevice::DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* ins
                             static_cast<GLsizei>(count));
     ++m_stats.drawCalls;
     m_stats.triangles += static_cast<int64_t>(range.count / 3) * static_cast<int64_t>(count);
+}
+
+void GlDevice::DrawBatch(const MeshBatch& batch)
+{
+    GpuMesh& mesh = MeshFor(*batch.mesh, batch.owner);
+    if (batch.indices.empty())
+    {
+        DrawInstances(mesh, batch.subMesh, batch.instances.data(), batch.instances.size());
+        return;
+    }
+    if (batch.instances.empty()) return;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(MeshInstance), batch.instances.data(), GL_STREAM_DRAW);
+    // The element buffer binding belongs to the vertex array: the mesh's own goes back after.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.indices.size() * 4),
+                 batch.indices.data(), GL_STREAM_DRAW);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
+                            nullptr, 1);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<int64_t>(batch.indices.size() / 3);
 }
 
 unsigned GlDevice::TextureId(const TextureRef& texture)

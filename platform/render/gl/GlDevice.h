@@ -96,6 +96,8 @@ public:
     void UseLit(const CameraLists& camera, LitLook look);
     // One instanced draw of a sub-mesh.
     void DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* instances, size_t count);
+    // A batch of the opaque lists: its instances, or its one instance with its own triangles.
+    void DrawBatch(const MeshBatch& batch);
     // Textured triangles in the space of `projection`.
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
@@ -127,6 +129,7 @@ private:
     unsigned m_uiVao = 0;
     unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
+    unsigned m_indexBuffer = 0; // a batch's triangles of this frame
     unsigned m_skyVao = 0;
     unsigned m_quadVao = 0;
     unsigned m_quadBuffer = 0;

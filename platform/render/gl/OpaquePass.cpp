@@ -19,8 +19,7 @@ void DrawOpaquePass(GlDevice& device, const CameraLists& camera)
     for (const MeshBatch& b : camera.opaque)
     {
         device.UseLit(camera, b.look);
-        device.DrawInstances(device.MeshFor(*b.mesh, b.owner), b.subMesh, b.instances.data(),
-                             b.instances.size());
+        device.DrawBatch(b);
     }
 }
 } // namespace sq
