@@ -55,6 +55,7 @@ bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
     std::string defines = withFog ? "#define FOG\n" : "";
     if (look == LitLook::Glossy) defines += "#define GLOSSY\n";
     if (look == LitLook::Unlit) defines += "#define UNLIT\n";
+    if (epoxy_is_desktop_gl()) defines += "#define CUT\n";
     if (!program.Build("lit", shaders::LIT_VERT, shaders::LIT_FRAG, defines, error)) return false;
     viewProj = program.Uniform("uViewProj");
     eye = program.Uniform("uEye");
@@ -64,6 +65,7 @@ bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
     ambient = program.Uniform("uAmbient");
     fogColor = program.Uniform("uFogColor");
     tint = program.Uniform("uTint");
+    cut = program.Uniform("uCut");
     return true;
 }
 
@@ -255,6 +257,7 @@ void GlDevice::UseLit(const CameraLists& camera, LitLook look)
     const SceneLook& scene = camera.look;
     LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
     lit.program.Use();
+    m_litInUse = &lit;
     if (lit.tintVersion != m_tintVersion)
     {
         lit.tintVersion = m_tintVersion;
@@ -309,6 +312,26 @@ void GlDevice::DrawBatch(const MeshBatch& batch)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
     ++m_stats.drawCalls;
     m_stats.triangles += static_cast<int64_t>(batch.indices.size() / 3);
+}
+
+void GlDevice::DrawCutBatch(const MeshBatch& batch)
+{
+    if (batch.cuts.size() != 2 * batch.instances.size() || !batch.indices.empty() || !m_litInUse ||
+        m_litInUse->cut < 0)
+    {
+        DrawBatch(batch);
+        return;
+    }
+    GpuMesh& mesh = MeshFor(*batch.mesh, batch.owner);
+    glEnable(GL_CLIP_DISTANCE0);
+    glEnable(GL_CLIP_DISTANCE1);
+    for (size_t i = 0; i < batch.instances.size(); ++i)
+    {
+        glUniform4fv(m_litInUse->cut, 2, glm::value_ptr(batch.cuts[2 * i]));
+        DrawInstances(mesh, batch.subMesh, &batch.instances[i], 1);
+    }
+    glDisable(GL_CLIP_DISTANCE0);
+    glDisable(GL_CLIP_DISTANCE1);
 }
 
 unsigned GlDevice::TextureId(const TextureRef& texture)

@@ -19,7 +19,10 @@ void DrawOpaquePass(GlDevice& device, const CameraLists& camera)
     for (const MeshBatch& b : camera.opaque)
     {
         device.UseLit(camera, b.look);
-        device.DrawBatch(b);
+        if (b.cuts.empty())
+            device.DrawBatch(b);
+        else
+            device.DrawCutBatch(b);
     }
 }
 } // namespace sq

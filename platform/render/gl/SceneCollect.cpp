@@ -112,6 +112,48 @@ void SkyAboveHorizon(SkyLook& sky, const Vector3& eye)
     if (sky.cornerCount < 3) sky.cornerCount = 0;
 }
 
+// Cuts (MeshBatch::cuts) for instances of one backdrop mesh in draw order: where a later instance
+// is the same box moved along one of its axes and overlaps an earlier one, the earlier one is cut
+// off a little inside the later one (the margin keeps the seam covered). Empty when nothing is cut.
+void CutOverlaps(const Mesh& mesh, const std::vector<MeshInstance>& instances, std::vector<Vector4>& cuts)
+{
+    constexpr float MARGIN = 0.25f;
+    const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+    cuts.assign(2 * instances.size(), none);
+    bool any = false;
+    const Vector3 e = mesh.bounds.extents;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        const Matrix4x4& a = instances[i].model;
+        const glm::mat3 axes(a);
+        if (std::fabs(glm::determinant(axes)) < 1e-6f) continue;
+        const glm::mat3 toLocal = glm::inverse(axes);
+        int made = 0;
+        for (size_t j = i + 1; j < instances.size() && made < 2; ++j)
+        {
+            const Matrix4x4& b = instances[j].model;
+            if (glm::mat3(b) != axes) continue;
+            const Vector3 step = toLocal * (Vector3(b[3]) - Vector3(a[3]));
+            for (int k = 0; k < 3; ++k)
+            {
+                const int u = (k + 1) % 3, v = (k + 2) % 3;
+                if (std::fabs(step[u]) > 1e-4f * e[u] || std::fabs(step[v]) > 1e-4f * e[v] ||
+                    std::fabs(step[k]) >= 2.0f * e[k] || step[k] == 0.0f)
+                    continue;
+                // From the earlier box towards the later one; the later box's near face, then the margin.
+                const Vector3 axis = Vector3(a[k]) * (step[k] > 0.0f ? 1.0f : -1.0f);
+                const Vector3 n = glm::normalize(axis);
+                const Vector3 centre = TransformPoint(b, mesh.bounds.center);
+                const Vector3 face = centre - axis * e[k] + n * MARGIN;
+                cuts[2 * i + made++] = Vector4(-n, glm::dot(n, face));
+                any = true;
+                break;
+            }
+        }
+    }
+    if (!any) cuts.clear();
+}
+
 // A sub-mesh of a mesh laid out in rows with only the given pairs of rows (first and last row of
 // each, the rows between left out), and then whatever follows the pairs.
 void JoinedTriangles(const Mesh& mesh, int subMesh, const std::vector<uint32_t>& pairs,
@@ -364,6 +406,7 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     {
         batches[k].instances.clear();
         batches[k].indices.clear();
+        batches[k].cuts.clear();
         batches[k].owner.reset();
         const MeshBatch& b = batches[k];
         m_batchIndex[{b.mesh, b.subMesh, b.look, b.backdrop}] = k;
@@ -469,10 +512,14 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     }
     // Near first, so that the depth test spares the shading of what is hidden.
     for (MeshBatch& b : batches)
+    {
         std::sort(b.instances.begin(), b.instances.end(),
                   [&](const MeshInstance& a, const MeshInstance& c) {
                       return glm::length(Vector3(a.model[3]) - eye) < glm::length(Vector3(c.model[3]) - eye);
                   });
+        if (b.backdrop && b.instances.size() > 1 && b.indices.empty())
+            CutOverlaps(*b.mesh, b.instances, b.cuts);
+    }
     std::sort(batches.begin(), batches.end(),
               [&](const MeshBatch& a, const MeshBatch& b)
               {
