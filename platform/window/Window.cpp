@@ -69,6 +69,7 @@ bool Window::Open(const std::string& title, int widthPixels, int heightPixels, b
     m_minimized = false;
     m_focusLost = false;
     m_fingerDown = false;
+    m_framesDrawn = 0;
     // Without this check SDL may pick a driver that fails late or hangs looking for a server.
     if (!DisplayAvailable())
     {
