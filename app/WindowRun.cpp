@@ -191,8 +191,7 @@ int RunWindow(const LaunchOptions& launch)
         }
         pendingPictures.clear();
         auto t2 = Clock::now();
-        // Measured frames wait for the driver, so the drawing counts in present.
-        if (options.stats) window.Finish();
+        // Present waits until the frame before this one is drawn, so present times that wait.
         window.Present();
         auto t3 = Clock::now();
         ++frames;
@@ -206,6 +205,8 @@ int RunWindow(const LaunchOptions& launch)
             triangles += static_cast<double>(lastStats.triangles);
         }
     }
+    // The last frame counts once it is drawn.
+    window.Finish();
     double wall = std::chrono::duration<double>(Clock::now() - started).count();
     session.Quit();
     if (walk)
@@ -231,6 +232,7 @@ int RunWindow(const LaunchOptions& launch)
     {
         nlohmann::ordered_json j;
         j["frames"] = frames;
+        j["framesDrawn"] = window.FramesDrawn();
         j["fps"] = std::round(frames / wall * 10.0) / 10.0;
         j["gameMs"] = Summary(game);
         j["renderMs"] = Summary(render);

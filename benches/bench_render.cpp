@@ -159,8 +159,7 @@ void DrawReference(GlRenderer& renderer, GlProgram& program, int viewProjLocatio
         };
         use();
         for (const MeshBatch& b : camera.opaque)
-            device.DrawInstances(device.MeshFor(*b.mesh, b.owner), b.subMesh, b.instances.data(),
-                                 b.instances.size());
+            device.DrawBatch(b);
         device.DrawQuads({TextureRef::Kind::ShadowDisc, nullptr}, camera.viewProj, camera.shadows.data(),
                          camera.shadows.size());
         use();

@@ -139,6 +139,7 @@ Mesh RoadGeometry::CreateRoadMesh()
     mesh.SetTriangles(std::move(top), 0);
     mesh.SetTriangles(std::move(sides), 1);
     mesh.SetTriangles(std::move(third), 2);
+    mesh.rows = {static_cast<int>(n), 8, {6, 12, 0}};
     mesh.RecalculateBounds();
     return mesh;
 }

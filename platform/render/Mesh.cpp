@@ -69,5 +69,6 @@ void Mesh::Clear()
     uv.clear();
     m_subMeshes.clear();
     bounds = Bounds{};
+    rows = Rows{};
 }
 } // namespace sq

@@ -17,6 +17,19 @@ public:
     std::vector<Vector2> uv;      // one per vertex, or empty
     Bounds bounds;                // local-space box around the vertices; see RecalculateBounds
 
+    // Set when the mesh is laid out in rows along a path (a road), so that the renderer may join
+    // rows that lie within a pixel of each other on screen: `count` rows of `vertices` vertices
+    // each from the first vertex on, and each sub-mesh opening with `pairIndices[s]` indices for
+    // every pair of neighbouring rows, the same for every pair but for the rows they name. What
+    // follows the pairs (a cap) is always drawn.
+    struct Rows
+    {
+        int count = 0;
+        int vertices = 0;
+        std::vector<int> pairIndices; // by sub-mesh
+    };
+    Rows rows;
+
     // Grows or shrinks the list of sub-meshes; new ones are empty.
     void SetSubMeshCount(int count);
     int SubMeshCount() const { return static_cast<int>(m_subMeshes.size()); }

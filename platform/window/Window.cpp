@@ -69,6 +69,7 @@ bool Window::Open(const std::string& title, int widthPixels, int heightPixels, b
     m_minimized = false;
     m_focusLost = false;
     m_fingerDown = false;
+    m_framesDrawn = 0;
     // Without this check SDL may pick a driver that fails late or hangs looking for a server.
     if (!DisplayAvailable())
     {
@@ -149,6 +150,11 @@ void Window::Close()
 {
     if (m_context)
     {
+        if (m_frameFence)
+        {
+            glDeleteSync(static_cast<GLsync>(m_frameFence));
+            m_frameFence = nullptr;
+        }
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
         m_context = nullptr;
     }
@@ -342,15 +348,37 @@ bool Window::SoftwareRenderer() const
            name.find("Software") != std::string::npos;
 }
 
+void Window::AwaitFrameInFlight()
+{
+    if (!m_frameFence) return;
+    GLsync fence = static_cast<GLsync>(m_frameFence);
+    constexpr GLuint64 SECOND_NS = 1000000000;
+    GLenum result = GL_TIMEOUT_EXPIRED;
+    while (result == GL_TIMEOUT_EXPIRED)
+        result = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, SECOND_NS);
+    glDeleteSync(fence);
+    m_frameFence = nullptr;
+    if (result == GL_WAIT_FAILED)
+        Log::Warning("window: waiting for the last frame failed");
+    else
+        ++m_framesDrawn;
+}
+
 void Window::Finish()
 {
-    if (m_window) glFinish();
+    if (!m_window) return;
+    AwaitFrameInFlight();
+    glFinish();
 }
 
 void Window::Present()
 {
     if (!m_window) return;
+    AwaitFrameInFlight();
     SDL_GL_SwapWindow(m_window);
+    m_frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Drawing starts now, while the next frame is made.
+    glFlush();
     double now =
         static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
     double wait = m_pacer.WaitSeconds(now);

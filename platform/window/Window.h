@@ -73,11 +73,15 @@ public:
 
     // Clears colour, depth and stencil of the default framebuffer.
     void Clear(const Color& color);
-    // Swaps buffers, then waits for the next frame slot.
+    // Swaps buffers, then waits for the next frame slot. As with a swap chain, the driver may
+    // still be drawing a presented frame while the next one is made, but no more than one: each
+    // frame ends with a fence, and Present first waits for the previous frame's fence. The fence
+    // also sends the frame to the driver, which the offscreen driver's swap alone does not.
     void Present();
-    // Waits until the driver has carried out every command so far. Measurements call it before
-    // Present: the offscreen driver's swap shows nothing, so nothing else would make it draw.
+    // Waits until the driver has carried out every command so far, the frame in flight included.
     void Finish();
+    // Presented frames the driver has reported drawn, each through its own fence.
+    long FramesDrawn() const { return m_framesDrawn; }
     void SetTargetFps(int fps) { m_pacer.SetTargetFps(fps); }
     int TargetFps() const { return m_pacer.TargetFps(); }
 
@@ -96,6 +100,7 @@ public:
 
 private:
     void UpdatePaused(bool minimized, bool focusLost);
+    void AwaitFrameInFlight();
     Vector2 MouseToPixels(int x, int y) const;
 
     SDL_Window* m_window = nullptr;
@@ -109,5 +114,7 @@ private:
     std::int64_t m_primaryFinger = 0;
     PauseHandler m_onPause;
     FramePacer m_pacer;
+    void* m_frameFence = nullptr; // the GLsync of the frame in flight
+    long m_framesDrawn = 0;
 };
 } // namespace sq

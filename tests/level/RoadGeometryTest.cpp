@@ -295,6 +295,19 @@ TEST(RoadGeometry, MeshLayout)
     EXPECT_NEAR(mesh.bounds.Max().y, 0.0f, EPS);
     EXPECT_NEAR(mesh.bounds.Min().z, 0.0f, EPS);
     EXPECT_GT(mesh.bounds.Max().x, 50.0f);
+
+    // The rows the renderer may join: every pair of neighbouring rows names its two rows alike.
+    ASSERT_EQ(mesh.rows.count, static_cast<int>(n));
+    ASSERT_EQ(mesh.rows.vertices, 8);
+    ASSERT_EQ(mesh.rows.pairIndices, (std::vector<int>{6, 12, 0}));
+    for (int s = 0; s < 2; ++s)
+    {
+        const std::vector<uint32_t>& list = mesh.GetTriangles(s);
+        const size_t per = static_cast<size_t>(mesh.rows.pairIndices[s]);
+        for (size_t i = 0; i + 1 < n; ++i)
+            for (size_t k = 0; k < per; ++k)
+                ASSERT_EQ(list[i * per + k], list[k] + 8 * i) << "sub-mesh " << s << ", pair " << i;
+    }
 }
 
 TEST(RoadGeometry, TrianglesFaceOutOfTheSlab)

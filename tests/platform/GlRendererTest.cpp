@@ -172,6 +172,74 @@ TEST_F(Render, ACoarseSphereFarAwayCoversTheDiscOfTheRoundOne)
     }
 }
 
+TEST_F(Render, ARoadsFarRowsAreJoinedWithoutChangingThePicture)
+{
+    // A winding, rolling strip 6 units wide with a row every half unit, laid out as a road is.
+    auto road = std::make_shared<Mesh>();
+    const int rows = 800;
+    for (int i = 0; i < rows; ++i)
+    {
+        const float z = 2.0f + 0.5f * i;
+        const Vector3 centre{8.0f * std::sin(z / 30.0f), 2.0f * std::sin(z / 50.0f), z};
+        road->vertices.push_back(centre + Vector3(-3.0f, 0.0f, 0.0f));
+        road->vertices.push_back(centre + Vector3(3.0f, 0.0f, 0.0f));
+    }
+    road->normals.assign(road->vertices.size(), Vector3(0.0f, 1.0f, 0.0f));
+    std::vector<uint32_t> top;
+    for (uint32_t i = 0; i + 1 < rows; ++i)
+        for (uint32_t k : {0u, 2u, 1u, 1u, 2u, 3u})
+            top.push_back(2 * i + k);
+    road->SetSubMeshCount(1);
+    ASSERT_TRUE(road->SetTriangles(top, 0));
+    road->RecalculateBounds();
+    SceneObject* o = world.CreateObject("road");
+    o->AddComponent<MeshFilter>()->sharedMesh = road;
+    auto* r = o->AddComponent<MeshRenderer>();
+    auto m = std::make_shared<Material>();
+    m->unlit = true;
+    r->materials.push_back(m);
+    camera->Object()->transform.SetPosition({0.0f, 5.0f, -4.0f});
+    camera->Object()->transform.SetRotation(Euler(12, 0, 0));
+
+    Draw();
+    const std::vector<uint8_t> whole = pixels;
+    const int64_t wholeTriangles = view.Renderer().Stats().triangles;
+    ASSERT_EQ(wholeTriangles, rows * 2 - 2);
+    struct Case
+    {
+        Mesh::Rows rows;
+        bool joined;
+    };
+    const Case cases[] = {
+        {{rows, 2, {6}}, true},
+        {{rows + 1, 2, {6}}, false}, // more rows than vertices
+        {{rows, 2, {9}}, false},     // pairs that name a third row
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.rows.count);
+        road->rows = k.rows;
+        Draw();
+        const int64_t triangles = view.Renderer().Stats().triangles;
+        int differ = 0, covered = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            covered += whole[i] > 128;
+            differ += (whole[i] > 128) != (pixels[i] > 128);
+        }
+        if (k.joined)
+        {
+            EXPECT_LT(triangles, wholeTriangles / 3) << "the far rows are under a pixel apart";
+            EXPECT_LE(differ, covered / 1000 + 2) << "edges move by under a pixel";
+        }
+        else
+        {
+            EXPECT_EQ(triangles, wholeTriangles);
+            EXPECT_EQ(differ, 0);
+        }
+    }
+}
+
 TEST_F(Render, FogBlendsTowardsItsColourByMode)
 {
     struct Case

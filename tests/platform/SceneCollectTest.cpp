@@ -193,3 +193,49 @@ TEST_F(SceneCollectTest, TheSkyIsDrawnOnlyOverTheScreenAboveTheHorizon)
         }
     }
 }
+
+TEST_F(SceneCollectTest, FloorPiecesInARowAreCutWhereTheNextPieceCoversThem)
+{
+    struct Case
+    {
+        Vector3 farAt, farScale;
+        bool cut;
+    };
+    const Case cases[] = {
+        {{0, -6.5f, 160}, {140, 1, 140}, true},   // 20 units of overlap along the road
+        {{0, -6.5f, 200}, {140, 1, 140}, false},  // apart
+        {{0, -6.5f, 160}, {140, 2, 140}, false},  // not the same box
+        {{30, -6.5f, 160}, {140, 1, 140}, false}, // moved along two axes
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.farAt.z);
+        SceneObject* nearPiece = Shape("cube", {0, -6.5f, 40}, {140, 1, 140});
+        SceneObject* farPiece = Shape("cube", k.farAt, k.farScale);
+        camera->Object()->transform.SetPosition({0, 2, 95});
+        const CameraLists& c = Collect();
+        auto floor = std::find_if(c.opaque.begin(), c.opaque.end(),
+                                  [](const MeshBatch& b) { return b.backdrop && b.instances.size() == 2; });
+        if (!k.cut)
+        {
+            for (const MeshBatch& b : c.opaque)
+                EXPECT_TRUE(b.cuts.empty());
+        }
+        else
+        {
+            ASSERT_NE(floor, c.opaque.end());
+            ASSERT_EQ(floor->cuts.size(), 4u);
+            // The near piece (drawn first) gives way 0.25 units inside the far one's end, at z 90;
+            // the far piece is whole.
+            const Vector4 plane = floor->cuts[0];
+            auto kept = [&](float z) { return glm::dot(plane, Vector4(0.0f, -6.0f, z, 1.0f)) >= 0.0f; };
+            EXPECT_TRUE(kept(90.2f));
+            EXPECT_FALSE(kept(90.3f));
+            EXPECT_EQ(floor->cuts[1], Vector4(0, 0, 0, 1));
+            EXPECT_EQ(floor->cuts[2], Vector4(0, 0, 0, 1));
+            EXPECT_EQ(floor->cuts[3], Vector4(0, 0, 0, 1));
+        }
+        world.DestroyImmediate(nearPiece);
+        world.DestroyImmediate(farPiece);
+    }
+}

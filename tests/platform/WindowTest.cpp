@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/input/InputState.h"
+#include "platform/render/gl/GlProgram.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -167,6 +168,58 @@ TEST_F(OffscreenWindow, ClearThenReadPixelsGivesTheColourTopRowFirst)
     window.Present();
     window.Clear(Color{0.2f, 0.2f, 0.2f, 1.0f});
     ExpectPixel(window.ReadPixels(), W / 2, H / 2, {51, 51, 51, 255});
+}
+
+// A window frame is presented while the driver may still draw the one before it, as with a
+// swap chain; every frame must still be drawn whole, and no more than one may be in flight.
+TEST_F(OffscreenWindow, EveryPresentedFrameIsDrawnWholeWithAtMostOneInFlight)
+{
+    if (Window::UsesOpenGlEs()) GTEST_SKIP() << "OpenGL ES counts no samples";
+    const char* vs = R"(#version 330 core
+void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }
+)";
+    const char* fs = R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+    GlProgram fill;
+    std::string error;
+    ASSERT_TRUE(fill.Build("fill", vs, fs, error)) << error;
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    constexpr int FRAMES = 12;
+    GLuint queries[FRAMES] = {};
+    glGenQueries(FRAMES, queries);
+    for (int i = 0; i < FRAMES; ++i)
+    {
+        window.Clear(Color{0.0f, 0.0f, 0.0f, 1.0f});
+        // Each frame fills its own number of pixels, so a frame lost or drawn twice shows.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, W - i, H - 2 * i);
+        glBeginQuery(GL_SAMPLES_PASSED, queries[i]);
+        fill.Use();
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEndQuery(GL_SAMPLES_PASSED);
+        glDisable(GL_SCISSOR_TEST);
+        window.Present();
+        EXPECT_EQ(window.FramesDrawn(), i) << "Present waits for the frame before its own, and for no other";
+        if (i == 0) continue;
+        GLuint available = 0;
+        glGetQueryObjectuiv(queries[i - 1], GL_QUERY_RESULT_AVAILABLE, &available);
+        EXPECT_TRUE(available) << "frame " << i - 1 << " is drawn once the next one is presented";
+    }
+    window.Finish();
+    EXPECT_EQ(window.FramesDrawn(), FRAMES);
+    for (int i = 0; i < FRAMES; ++i)
+    {
+        GLuint samples = 0;
+        glGetQueryObjectuiv(queries[i], GL_QUERY_RESULT, &samples);
+        EXPECT_EQ(samples, static_cast<GLuint>((W - i) * (H - 2 * i))) << "frame " << i;
+    }
+    glDeleteQueries(FRAMES, queries);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
 }
 
 TEST_F(OffscreenWindow, MouseAndKeysBecomeInputEvents)

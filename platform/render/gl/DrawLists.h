@@ -56,6 +56,14 @@ struct MeshBatch
     // Floors, water and roads: so large that drawn last they are only shaded where nothing else is.
     bool backdrop = false;
     std::vector<MeshInstance> instances;
+    // This frame's own triangles of the sub-mesh, for a mesh laid out in rows (Mesh::Rows) with
+    // rows joined or left out; then the batch has one instance. Empty: the whole sub-mesh.
+    std::vector<uint32_t> indices{};
+    // Pieces of one backdrop (the floor) laid in a row overlap level with each other, and there the
+    // later piece shows: each instance is cut where a later one covers it, so that the overlap is
+    // not drawn twice. Two world planes per instance (xyz normal, w), kept where
+    // dot(plane, (p, 1)) >= 0; (0, 0, 0, 1) cuts nothing. Empty: nothing is cut.
+    std::vector<Vector4> cuts{};
 };
 
 struct TransparentDraw

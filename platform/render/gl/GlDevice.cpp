@@ -55,6 +55,7 @@ bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
     std::string defines = withFog ? "#define FOG\n" : "";
     if (look == LitLook::Glossy) defines += "#define GLOSSY\n";
     if (look == LitLook::Unlit) defines += "#define UNLIT\n";
+    if (epoxy_is_desktop_gl()) defines += "#define CUT\n";
     if (!program.Build("lit", shaders::LIT_VERT, shaders::LIT_FRAG, defines, error)) return false;
     viewProj = program.Uniform("uViewProj");
     eye = program.Uniform("uEye");
@@ -64,6 +65,7 @@ bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
     ambient = program.Uniform("uAmbient");
     fogColor = program.Uniform("uFogColor");
     tint = program.Uniform("uTint");
+    cut = program.Uniform("uCut");
     return true;
 }
 
@@ -115,6 +117,7 @@ GlDevice::~GlDevice()
     glDeleteTextures(1, &m_whiteTexture);
     glDeleteTextures(1, &m_shadowDiscTexture);
     glDeleteBuffers(1, &m_instanceBuffer);
+    glDeleteBuffers(1, &m_indexBuffer);
     glDeleteBuffers(1, &m_quadBuffer);
     glDeleteVertexArrays(1, &m_quadVao);
     glDeleteBuffers(1, &m_uiBuffer);
@@ -146,6 +149,7 @@ bool GlDevice::Init(std::string& error)
     }
     static_assert(sizeof(UiVertex) == 14 * sizeof(float));
     glGenBuffers(1, &m_instanceBuffer);
+    glGenBuffers(1, &m_indexBuffer);
     glGenVertexArrays(1, &m_skyVao);
     glGenVertexArrays(1, &m_quadVao);
     glGenBuffers(1, &m_quadBuffer);
@@ -253,6 +257,7 @@ void GlDevice::UseLit(const CameraLists& camera, LitLook look)
     const SceneLook& scene = camera.look;
     LitProgram& lit = m_lit[static_cast<int>(look)][scene.fog ? 1 : 0];
     lit.program.Use();
+    m_litInUse = &lit;
     if (lit.tintVersion != m_tintVersion)
     {
         lit.tintVersion = m_tintVersion;
@@ -284,6 +289,49 @@ void GlDevice::DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* ins
                             static_cast<GLsizei>(count));
     ++m_stats.drawCalls;
     m_stats.triangles += static_cast<int64_t>(range.count / 3) * static_cast<int64_t>(count);
+}
+
+void GlDevice::DrawBatch(const MeshBatch& batch)
+{
+    GpuMesh& mesh = MeshFor(*batch.mesh, batch.owner);
+    if (batch.indices.empty())
+    {
+        DrawInstances(mesh, batch.subMesh, batch.instances.data(), batch.instances.size());
+        return;
+    }
+    if (batch.instances.empty()) return;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(MeshInstance), batch.instances.data(), GL_STREAM_DRAW);
+    // The element buffer binding belongs to the vertex array: the mesh's own goes back after.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.indices.size() * 4),
+                 batch.indices.data(), GL_STREAM_DRAW);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
+                            nullptr, 1);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<int64_t>(batch.indices.size() / 3);
+}
+
+void GlDevice::DrawCutBatch(const MeshBatch& batch)
+{
+    if (batch.cuts.size() != 2 * batch.instances.size() || !batch.indices.empty() || !m_litInUse ||
+        m_litInUse->cut < 0)
+    {
+        DrawBatch(batch);
+        return;
+    }
+    GpuMesh& mesh = MeshFor(*batch.mesh, batch.owner);
+    glEnable(GL_CLIP_DISTANCE0);
+    glEnable(GL_CLIP_DISTANCE1);
+    for (size_t i = 0; i < batch.instances.size(); ++i)
+    {
+        glUniform4fv(m_litInUse->cut, 2, glm::value_ptr(batch.cuts[2 * i]));
+        DrawInstances(mesh, batch.subMesh, &batch.instances[i], 1);
+    }
+    glDisable(GL_CLIP_DISTANCE0);
+    glDisable(GL_CLIP_DISTANCE1);
 }
 
 unsigned GlDevice::TextureId(const TextureRef& texture)

@@ -32,6 +32,7 @@ struct LitProgram
     GlProgram program;
     int viewProj = -1, eye = -1, fog = -1, toLight = -1, lightColor = -1, ambient = -1, fogColor = -1;
     int tint = -1;
+    int cut = -1;                        // none where the driver has no clip distances (OpenGL ES 3.0)
     const CameraLists* camera = nullptr; // whose uniforms it holds, in frame `frame`
     unsigned frame = 0;
     unsigned tintVersion = ~0u;
@@ -96,6 +97,11 @@ public:
     void UseLit(const CameraLists& camera, LitLook look);
     // One instanced draw of a sub-mesh.
     void DrawInstances(GpuMesh& mesh, int subMesh, const MeshInstance* instances, size_t count);
+    // A batch of the opaque lists: its instances, or its one instance with its own triangles.
+    void DrawBatch(const MeshBatch& batch);
+    // A batch whose instances have cuts (MeshBatch::cuts), each instance cut so, with the lit
+    // program last made current; where the driver cannot cut, as DrawBatch.
+    void DrawCutBatch(const MeshBatch& batch);
     // Textured triangles in the space of `projection`.
     void DrawQuads(const TextureRef& texture, const Matrix4x4& projection, const QuadVertex* vertices,
                    size_t count);
@@ -117,6 +123,7 @@ private:
     unsigned OutlineFieldId(const Font& font);
 
     LitProgram m_lit[LIT_LOOK_COUNT][2]; // by look, without and with fog
+    const LitProgram* m_litInUse = nullptr;
     unsigned m_frame = 0;
     Vector4 m_tint{0.0f, 0.0f, 0.0f, 1.0f};
     unsigned m_tintVersion = 0;
@@ -127,6 +134,7 @@ private:
     unsigned m_uiVao = 0;
     unsigned m_uiBuffer = 0;
     unsigned m_instanceBuffer = 0;
+    unsigned m_indexBuffer = 0; // a batch's triangles of this frame
     unsigned m_skyVao = 0;
     unsigned m_quadVao = 0;
     unsigned m_quadBuffer = 0;

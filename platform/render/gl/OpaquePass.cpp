@@ -19,8 +19,10 @@ void DrawOpaquePass(GlDevice& device, const CameraLists& camera)
     for (const MeshBatch& b : camera.opaque)
     {
         device.UseLit(camera, b.look);
-        device.DrawInstances(device.MeshFor(*b.mesh, b.owner), b.subMesh, b.instances.data(),
-                             b.instances.size());
+        if (b.cuts.empty())
+            device.DrawBatch(b);
+        else
+            device.DrawCutBatch(b);
     }
 }
 } // namespace sq

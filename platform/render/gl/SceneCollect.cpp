@@ -112,6 +112,63 @@ void SkyAboveHorizon(SkyLook& sky, const Vector3& eye)
     if (sky.cornerCount < 3) sky.cornerCount = 0;
 }
 
+// Cuts (MeshBatch::cuts) for instances of one backdrop mesh in draw order: where a later instance
+// is the same box moved along one of its axes and overlaps an earlier one, the earlier one is cut
+// off a little inside the later one (the margin keeps the seam covered). Empty when nothing is cut.
+void CutOverlaps(const Mesh& mesh, const std::vector<MeshInstance>& instances, std::vector<Vector4>& cuts)
+{
+    constexpr float MARGIN = 0.25f;
+    const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+    cuts.assign(2 * instances.size(), none);
+    bool any = false;
+    const Vector3 e = mesh.bounds.extents;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        const Matrix4x4& a = instances[i].model;
+        const glm::mat3 axes(a);
+        if (std::fabs(glm::determinant(axes)) < 1e-6f) continue;
+        const glm::mat3 toLocal = glm::inverse(axes);
+        int made = 0;
+        for (size_t j = i + 1; j < instances.size() && made < 2; ++j)
+        {
+            const Matrix4x4& b = instances[j].model;
+            if (glm::mat3(b) != axes) continue;
+            const Vector3 step = toLocal * (Vector3(b[3]) - Vector3(a[3]));
+            for (int k = 0; k < 3; ++k)
+            {
+                const int u = (k + 1) % 3, v = (k + 2) % 3;
+                if (std::fabs(step[u]) > 1e-4f * e[u] || std::fabs(step[v]) > 1e-4f * e[v] ||
+                    std::fabs(step[k]) >= 2.0f * e[k] || step[k] == 0.0f)
+                    continue;
+                // From the earlier box towards the later one; the later box's near face, then the margin.
+                const Vector3 axis = Vector3(a[k]) * (step[k] > 0.0f ? 1.0f : -1.0f);
+                const Vector3 n = glm::normalize(axis);
+                const Vector3 centre = TransformPoint(b, mesh.bounds.center);
+                const Vector3 face = centre - axis * e[k] + n * MARGIN;
+                cuts[2 * i + made++] = Vector4(-n, glm::dot(n, face));
+                any = true;
+                break;
+            }
+        }
+    }
+    if (!any) cuts.clear();
+}
+
+// A sub-mesh of a mesh laid out in rows with only the given pairs of rows (first and last row of
+// each, the rows between left out), and then whatever follows the pairs.
+void JoinedTriangles(const Mesh& mesh, int subMesh, const std::vector<uint32_t>& pairs,
+                     std::vector<uint32_t>& out)
+{
+    const std::vector<uint32_t>& list = mesh.GetTriangles(subMesh);
+    const size_t n = static_cast<size_t>(mesh.rows.pairIndices[subMesh]);
+    const uint32_t per = static_cast<uint32_t>(mesh.rows.vertices);
+    out.clear();
+    for (size_t p = 0; p + 1 < pairs.size(); p += 2)
+        for (size_t k = 0; k < n; ++k)
+            out.push_back(list[k] < per ? pairs[p] * per + list[k] : pairs[p + 1] * per + list[k] - per);
+    out.insert(out.end(), list.begin() + static_cast<std::ptrdiff_t>(n * (mesh.rows.count - 1)), list.end());
+}
+
 void CollectShadows(World& world, const Vector3& eye, std::vector<QuadVertex>& out)
 {
     // Soft shadows: darkening quads on the ground, blended over the opaque scene.
@@ -264,15 +321,83 @@ void SceneCollect::CollectCamera(World& world, Camera& camera, int width, int he
     float cullDistance = farClip;
     if (rs.fog && rs.fogMode == FogMode::Linear) cullDistance = std::min(cullDistance, rs.fogEndDistance);
     float pixelsPerUnit = 0.5f * static_cast<float>(height) / std::tan(0.5f * camera.fieldOfView * DEG2RAD);
-    CollectMeshes(world, out.viewProj, cullDistance, pixelsPerUnit, assets, out, meshObjects);
+    CollectMeshes(world, out.viewProj, cullDistance, pixelsPerUnit,
+                  {static_cast<float>(width), static_cast<float>(height)}, assets, out, meshObjects);
     CollectShadows(world, out.eye, out.shadows);
     CollectParticles(world, out.eye, out.particles);
     CollectText(world, assets, out);
 }
 
+bool SceneCollect::JoinRows(const Mesh& mesh, const Matrix4x4& clipFromMesh, const Vector2& screen)
+{
+    const Mesh::Rows& rows = mesh.rows;
+    const size_t count = static_cast<size_t>(std::max(rows.count, 0));
+    const size_t per = static_cast<size_t>(std::max(rows.vertices, 0));
+    if (count < 2 || per == 0 || count * per > mesh.vertices.size() ||
+        rows.pairIndices.size() != static_cast<size_t>(mesh.SubMeshCount()))
+        return false;
+    for (int s = 0; s < mesh.SubMeshCount(); ++s)
+    {
+        const size_t n = static_cast<size_t>(std::max(rows.pairIndices[s], 0));
+        const std::vector<uint32_t>& list = mesh.GetTriangles(s);
+        if (n % 3 != 0 || list.size() < n * (count - 1)) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (list[k] >= 2 * per) return false;
+    }
+    m_rowPoints.resize(count * per);
+    m_rowOutside.resize(count);
+    for (size_t r = 0; r < count; ++r)
+    {
+        uint8_t outside = 0x3f;
+        for (size_t k = 0; k < per; ++k)
+        {
+            const Vector4 c = clipFromMesh * Vector4(mesh.vertices[r * per + k], 1.0f);
+            m_rowPoints[r * per + k] = c;
+            outside &= static_cast<uint8_t>((c.x < -c.w) | (c.x > c.w) << 1 | (c.y < -c.w) << 2 |
+                                            (c.y > c.w) << 3 | (c.z < -c.w) << 4 | (c.z > c.w) << 5);
+        }
+        m_rowOutside[r] = outside;
+    }
+    // Row `r` may be left out of a pair that starts at row `first` when each of its vertices lies
+    // within this of the same vertex of `first` on screen: the edges then move by no more.
+    constexpr float JOIN_WITHIN_PIXELS = 1.0f;
+    const Vector2 half = 0.5f * screen;
+    auto near = [&](size_t first, size_t r)
+    {
+        for (size_t k = 0; k < per; ++k)
+        {
+            const Vector4& a = m_rowPoints[first * per + k];
+            const Vector4& b = m_rowPoints[r * per + k];
+            // Behind or beside the eye the screen says nothing of the distance.
+            if (a.w < 1e-3f || b.w < 1e-3f) return false;
+            const Vector2 d = (Vector2(b) / b.w - Vector2(a) / a.w) * half;
+            if (d.x * d.x + d.y * d.y > JOIN_WITHIN_PIXELS * JOIN_WITHIN_PIXELS) return false;
+        }
+        return true;
+    };
+    // A pair whose vertices all lie beyond one plane of the view is not drawn.
+    auto seen = [&](size_t r) { return (m_rowOutside[r] & m_rowOutside[r + 1]) == 0; };
+    m_rowPairs.clear();
+    for (size_t r = 0; r + 1 < count;)
+    {
+        if (!seen(r))
+        {
+            ++r;
+            continue;
+        }
+        size_t last = r + 1;
+        while (last + 1 < count && seen(last) && near(r, last))
+            ++last;
+        m_rowPairs.push_back(static_cast<uint32_t>(r));
+        m_rowPairs.push_back(static_cast<uint32_t>(last));
+        r = last;
+    }
+    return true;
+}
+
 void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance,
-                                 float pixelsPerUnit, RenderAssets& assets, CameraLists& out,
-                                 int& meshObjects)
+                                 float pixelsPerUnit, const Vector2& screen, RenderAssets& assets,
+                                 CameraLists& out, int& meshObjects)
 {
     const Vector3& eye = out.eye;
     std::vector<MeshBatch>& batches = out.opaque;
@@ -280,6 +405,8 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
     for (size_t k = 0; k < batches.size(); ++k)
     {
         batches[k].instances.clear();
+        batches[k].indices.clear();
+        batches[k].cuts.clear();
         batches[k].owner.reset();
         const MeshBatch& b = batches[k];
         m_batchIndex[{b.mesh, b.subMesh, b.look, b.backdrop}] = k;
@@ -327,6 +454,7 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
         bool backdrop = radius > BACKDROP_RADIUS;
         const Mesh* coarse =
             radius * pixelsPerUnit < COARSE_BELOW_PIXELS * distance ? CoarseShape(mesh) : nullptr;
+        const bool joined = mesh->rows.count > 0 && JoinRows(*mesh, viewProj * model, screen);
 
         int subMeshes = mesh->SubMeshCount();
         for (int s = 0; s < subMeshes; ++s)
@@ -372,15 +500,26 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
             if (added) batches.push_back({drawn, nullptr, s, look, backdrop, {}});
             MeshBatch& batch = batches[it->second];
             if (!batch.owner) batch.owner = owner;
+            if (joined && mesh->rows.pairIndices[s] > 0 && batch.instances.empty())
+            {
+                JoinedTriangles(*mesh, s, m_rowPairs, batch.indices);
+                if (batch.indices.empty()) continue; // none of it in view
+            }
+            else
+                batch.indices.clear(); // more than one instance: each drawn whole
             batch.instances.push_back(inst);
         }
     }
     // Near first, so that the depth test spares the shading of what is hidden.
     for (MeshBatch& b : batches)
+    {
         std::sort(b.instances.begin(), b.instances.end(),
                   [&](const MeshInstance& a, const MeshInstance& c) {
                       return glm::length(Vector3(a.model[3]) - eye) < glm::length(Vector3(c.model[3]) - eye);
                   });
+        if (b.backdrop && b.instances.size() > 1 && b.indices.empty())
+            CutOverlaps(*b.mesh, b.instances, b.cuts);
+    }
     std::sort(batches.begin(), batches.end(),
               [&](const MeshBatch& a, const MeshBatch& b)
               {

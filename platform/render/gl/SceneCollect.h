@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace sq
 {
@@ -25,7 +26,10 @@ private:
                        CameraLists& out, int& meshObjects);
     // `pixelsPerUnit`: how many pixels across one unit at one unit's distance spans.
     void CollectMeshes(World& world, const Matrix4x4& viewProj, float cullDistance, float pixelsPerUnit,
-                       RenderAssets& assets, CameraLists& out, int& meshObjects);
+                       const Vector2& screen, RenderAssets& assets, CameraLists& out, int& meshObjects);
+    // For a mesh laid out in rows: fills m_rowPairs with the pairs of rows to draw this frame. False
+    // when the mesh's rows do not describe its vertices and triangles.
+    bool JoinRows(const Mesh& mesh, const Matrix4x4& clipFromMesh, const Vector2& screen);
 
     struct BatchKey
     {
@@ -40,5 +44,8 @@ private:
         size_t operator()(const BatchKey& k) const;
     };
     std::unordered_map<BatchKey, size_t, BatchKeyHash> m_batchIndex;
+    std::vector<Vector4> m_rowPoints;  // clip-space vertices of a mesh's rows
+    std::vector<uint8_t> m_rowOutside; // per row: the view planes all its vertices lie beyond
+    std::vector<uint32_t> m_rowPairs;  // the pairs of rows drawn as one this frame, first and last
 };
 } // namespace sq

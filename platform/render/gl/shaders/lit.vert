@@ -24,6 +24,11 @@ uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 // A screen's dim over the scene, folded in: colour * a + rgb.
 uniform vec4 uTint;
+#ifdef CUT
+// Where a piece of a backdrop gives way to the next piece (see MeshBatch::cuts): kept where
+// dot(plane, (world, 1)) >= 0, when the draw enables the clip distances.
+uniform vec4 uCut[2];
+#endif
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -71,5 +76,9 @@ void main()
     if (uTint.a < 1.0) c = clamp(c, 0.0, 1.0) * uTint.a + uTint.rgb;
 #endif
     vColor = vec4(c, iColor.a);
+#ifdef CUT
+    gl_ClipDistance[0] = dot(uCut[0], vec4(w.xyz, 1.0));
+    gl_ClipDistance[1] = dot(uCut[1], vec4(w.xyz, 1.0));
+#endif
     gl_Position = uViewProj * w;
 }
