@@ -21,6 +21,7 @@ void DrawShadowPass(GlDevice& device, const CameraLists& camera);
 void DrawParticlePass(GlDevice& device, const CameraLists& camera);
 // TransparentPass.cpp: transparent meshes far to near, then 3D text.
 void DrawTransparentPass(GlDevice& device, const CameraLists& camera);
-// UiPass.cpp
+// UiPass.cpp: the UI's occluders into depth only (after a camera's clear), and the UI itself.
+void DrawUiOccluders(GlDevice& device, const UiLists& ui);
 void DrawUiPass(GlDevice& device, const UiLists& ui);
 } // namespace sq

@@ -500,6 +500,8 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
     out.runs.clear();
     out.modelCount = 0;
     out.sceneTint = {0.0f, 0.0f, 0.0f, 1.0f};
+    out.occluders.clear();
+    const Rect window{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
     m_staged.clear();
     m_groups.clear();
     const auto& entries = UISystem::Of(world).DrawList();
@@ -536,6 +538,17 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                                        {b.Center().x, b.Center().y, 0.0f});
             at.pressCentre = {c.x, c.y};
         }
+        // The local rectangle `inside` is drawn later in one opaque colour, whole: the world need
+        // not be shaded there. Turned or clipped widgets are left out.
+        auto occlude = [&](const Rect& inside)
+        {
+            if (!inside.HasArea() || !at.AxisAligned() || !(clip == window)) return;
+            Vector2 a = at.Screen(inside.x, inside.y),
+                    b = at.Screen(inside.x + inside.width, inside.y + inside.height);
+            const Vector2 corners[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+            for (int k : {0, 1, 2, 0, 2, 3})
+                out.occluders.push_back({corners[k].x, corners[k].y, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+        };
         auto look = [&](Color c)
         {
             c.a *= e.alpha;
@@ -657,9 +670,11 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                         y1 = y0 + area.height * fill, v1 = v0 + (v1 - v0) * fill;
                 }
                 Rect part{x0, y0, x1 - x0, y1 - y0};
+                const bool opaque = c.a >= 1.0f && texture.kind == TextureRef::Kind::White;
                 if (!shaped)
                 {
                     build.Quad(at, x0, y0, x1, y1, u0, v0, u1, v1, c);
+                    if (opaque) occlude({x0, y0, x1 - x0, y1 - y0});
                     continue;
                 }
                 // An outline is the same rounded shape drawn larger underneath in its own colour.
@@ -686,6 +701,7 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                 float grow = 1.5f;
                 QuadFrame frame{part.x, part.y, part.x + part.width, part.y + part.height, u0, v0, u1, v1};
                 build.Rounded(at, part, pr, 0.0f, c, clip, {}, texture, frame, grow);
+                if (opaque) occlude(Interior(part, pr, at.UnitsPerPixel()));
             }
             else if (auto* text = dynamic_cast<UIText*>(component.get()))
             {
