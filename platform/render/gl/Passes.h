@@ -1,8 +1,8 @@
 #pragma once
 // The passes of a frame, each in its own file, in the order the renderer runs them per camera:
-// clear, opaque meshes, sky, ground shadows, particles, transparent meshes and 3D text; then the
-// UI once over all cameras. A pass only executes its draw lists; each leaves depth writes on,
-// blending and scissoring off, and sets every other state it relies on.
+// clear, the UI's occluders, opaque meshes, sky, ground shadows, particles, transparent meshes and
+// 3D text; then the UI once over all cameras. A pass only executes its draw lists; each leaves depth writes
+// on, blending and scissoring off, and sets every other state it relies on.
 
 namespace sq
 {
