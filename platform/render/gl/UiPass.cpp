@@ -18,14 +18,14 @@ void DrawUiOccluders(GlDevice& device, const UiLists& ui)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
-    glDepthRange(0.0, 0.0);
+    glDepthRangef(0.0f, 0.0f);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     device.UploadUi(ui.occluders.data(), ui.occluders.size());
     device.DrawUi({}, UiShade::Opaque, projection, 0, ui.occluders.size());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthRange(0.0, 1.0);
+    glDepthRangef(0.0f, 1.0f);
     glDepthFunc(GL_LEQUAL);
 }
 
