@@ -212,6 +212,9 @@ struct UiLists
     // Plain quads over the whole window under all the rest (a screen's dim), not in the runs: the
     // scene is drawn with this change of colour instead (GlDevice::SetTint).
     Vector4 sceneTint{0.0f, 0.0f, 0.0f, 1.0f};
+    // Triangles inside what opaque UI panels will cover whole, drawn into depth before the world
+    // (DrawUiOccluders), so that the world is not shaded where the UI hides it.
+    std::vector<UiVertex> occluders;
 };
 
 struct FrameLists

@@ -48,6 +48,23 @@ void UploadCoverage(GLuint id, int width, int height, const uint8_t* data, bool 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
+
+// A glyph's coverage (red) and its outline field (green) side by side in one texture: an outlined
+// pixel then filters one texture, not two, and the rasteriser's trilinear reads are most of its cost.
+void UploadCoverageAndField(GLuint id, int width, int height, const uint8_t* cover, const uint8_t* field)
+{
+    std::vector<uint8_t> pairs(static_cast<size_t>(width) * height * 2);
+    for (size_t i = 0; i < pairs.size() / 2; ++i)
+        pairs[2 * i] = cover[i], pairs[2 * i + 1] = field[i];
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, width, height, 0, GL_RG, GL_UNSIGNED_BYTE, pairs.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 } // namespace
 
 bool LitProgram::Build(LitLook look, bool withFog, std::string& error)
@@ -100,7 +117,6 @@ bool UiProgram::Build(UiShade shade, std::string& error)
     texture = program.Uniform("uTex");
     program.Use();
     if (texture >= 0) glUniform1i(texture, 0);
-    if (int field = program.Uniform("uOutline"); field >= 0) glUniform1i(field, 1);
     return true;
 }
 
@@ -374,15 +390,14 @@ unsigned GlDevice::OutlineFieldId(const Font& font)
     if (id) return id;
     glGenTextures(1, &id);
     const std::vector<uint8_t> field = GlyphOutlineField(font);
-    UploadCoverage(id, font.AtlasWidth(), font.AtlasHeight(), field.data(), true);
-    m_uiTexture = 0; // the upload bound it to unit 0
+    UploadCoverageAndField(id, font.AtlasWidth(), font.AtlasHeight(), font.Atlas().data(), field.data());
+    m_uiTexture = 0; // the upload bound it
     return id;
 }
 
 void GlDevice::UploadUi(const UiVertex* vertices, size_t count)
 {
     m_uiTexture = 0; // the passes before bound textures of their own
-    m_uiOutlineField = 0;
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(UiVertex)), vertices,
                  GL_STREAM_DRAW);
@@ -399,22 +414,12 @@ void GlDevice::DrawUi(const TextureRef& texture, UiShade shade, const Matrix4x4&
         ui.frame = m_frame;
         glUniformMatrix4fv(ui.projection, 1, GL_FALSE, glm::value_ptr(projection));
     }
-    // First: making the field binds it to unit 0.
-    if (shade == UiShade::Outlined && texture.kind == TextureRef::Kind::Font)
-    {
-        unsigned field = OutlineFieldId(*static_cast<const Font*>(texture.source));
-        if (field != m_uiOutlineField)
-        {
-            m_uiOutlineField = field;
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, field);
-            glActiveTexture(GL_TEXTURE0);
-        }
-    }
     // Flat and shaped programs read no texture: whatever is bound stays, so no state changes.
     if (ui.texture >= 0)
     {
-        unsigned id = TextureId(texture);
+        unsigned id = shade == UiShade::Outlined && texture.kind == TextureRef::Kind::Font
+                          ? OutlineFieldId(*static_cast<const Font*>(texture.source))
+                          : TextureId(texture);
         if (id != m_uiTexture)
         {
             m_uiTexture = id;

@@ -144,8 +144,7 @@ private:
 
     std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> m_meshes;
     std::unordered_map<const void*, unsigned> m_textures;      // pictures and font atlases
-    std::unordered_map<const void*, unsigned> m_outlineFields; // fonts' UiGlyphOutline fields
-    unsigned m_uiOutlineField = 0;                             // bound to unit 1 by the last outlined draw
+    std::unordered_map<const void*, unsigned> m_outlineFields; // fonts' coverage and outline fields
     RenderStats m_stats;
 };
 } // namespace sq

@@ -52,6 +52,7 @@ void GlRenderer::Render(World& world, int width, int height)
             camera.sky.horizon = tinted(camera.sky.horizon);
         }
         ClearCamera(camera);
+        if (m_lists.drawUi) DrawUiOccluders(m_device, m_lists.ui);
         DrawOpaquePass(m_device, camera);
         DrawSkyPass(m_device, camera);
         DrawShadowPass(m_device, camera);

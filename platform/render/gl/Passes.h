@@ -1,8 +1,8 @@
 #pragma once
 // The passes of a frame, each in its own file, in the order the renderer runs them per camera:
-// clear, opaque meshes, sky, ground shadows, particles, transparent meshes and 3D text; then the
-// UI once over all cameras. A pass only executes its draw lists; each leaves depth writes on,
-// blending and scissoring off, and sets every other state it relies on.
+// clear, the UI's occluders, opaque meshes, sky, ground shadows, particles, transparent meshes and
+// 3D text; then the UI once over all cameras. A pass only executes its draw lists; each leaves depth writes
+// on, blending and scissoring off, and sets every other state it relies on.
 
 namespace sq
 {
@@ -21,6 +21,7 @@ void DrawShadowPass(GlDevice& device, const CameraLists& camera);
 void DrawParticlePass(GlDevice& device, const CameraLists& camera);
 // TransparentPass.cpp: transparent meshes far to near, then 3D text.
 void DrawTransparentPass(GlDevice& device, const CameraLists& camera);
-// UiPass.cpp
+// UiPass.cpp: the UI's occluders into depth only (after a camera's clear), and the UI itself.
+void DrawUiOccluders(GlDevice& device, const UiLists& ui);
 void DrawUiPass(GlDevice& device, const UiLists& ui);
 } // namespace sq

@@ -88,6 +88,14 @@ struct UiCollector::RunArea
 
 namespace
 {
+// A rounded rectangle is cut into a flat inside and rims that run the distance field only from this
+// many pixels of area: llvmpipe sets up and bins each triangle at a cost of about a microsecond and
+// rasterises thin rims in whole 4x4 blocks, so for a button or a chest's lid the twenty-odd triangles
+// of the cut cost more than the field over the whole quad (the chest room: 892 triangles of rims).
+constexpr float CUT_FROM_PIXELS = 128.0f * 128.0f;
+// A UI model's round part whose bounding radius is under this many pixels draws its coarse shape.
+// A skin shown large keeps its head and body full.
+constexpr float COARSE_PART_PIXELS = 32.0f;
 
 // How a quad without a shape is shaded: a flat colour that hides what is under it needs no blending.
 UiShade Plain(const TextureRef& texture, const Color& c)
@@ -273,6 +281,14 @@ public:
             Piece(at, qx0, qy0, qx1, qy1, c, r, radius, fall, frame, {});
             return;
         }
+        const float pixelArea = r.width * r.height / (at.UnitsPerPixel() * at.UnitsPerPixel());
+        if (pixelArea < CUT_FROM_PIXELS)
+        {
+            // Small: the rasteriser's cost per triangle outweighs running the field over the inside.
+            m_sink.Use(texture, edge, clip);
+            Piece(at, qx0, qy0, qx1, qy1, c, r, radius, fall, frame, hole);
+            return;
+        }
         // Past `m` inside an edge the coverage is whole (half a pixel of anti-aliasing, or the blur);
         // past `k` the corner's curve is behind too.
         const float m = fall;
@@ -427,7 +443,15 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
     {
         const MeshRenderer& r = *p.renderer;
         Matrix4x4 m = fit * p.pose;
-        for (int s = 0; s < p.mesh->SubMeshCount(); ++s)
+        // A round part only a few tens of pixels across (the prize in the chest room, a skin's arms,
+        // legs and eyes) is drawn with the coarse shape: its outline moves by about a pixel, and the
+        // driver sets up a third of the triangles.
+        const float partPixels =
+            glm::length(p.mesh->bounds.extents) *
+            std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+        const Mesh* coarse = partPixels < COARSE_PART_PIXELS ? CoarseShape(p.mesh) : nullptr;
+        const Mesh* drawn = coarse ? coarse : p.mesh;
+        for (int s = 0; s < drawn->SubMeshCount(); ++s)
         {
             Color color = r.color;
             float gloss = 0.2f, rim = 0.0f;
@@ -449,10 +473,10 @@ void CollectModel(World& world, UIModel& model, const Rect& screen, float alpha,
             const LitLook look = LookOf(unlit, gloss, rim);
             auto it = std::find_if(cam.opaque.begin(), cam.opaque.end(),
                                    [&](const MeshBatch& b)
-                                   { return b.mesh == p.mesh && b.subMesh == s && b.look == look; });
+                                   { return b.mesh == drawn && b.subMesh == s && b.look == look; });
             if (it == cam.opaque.end())
             {
-                cam.opaque.push_back({p.mesh, p.owner, s, look, false, {}});
+                cam.opaque.push_back({drawn, coarse ? nullptr : p.owner, s, look, false, {}});
                 it = cam.opaque.end() - 1;
             }
             it->instances.push_back(inst);
@@ -476,6 +500,8 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
     out.runs.clear();
     out.modelCount = 0;
     out.sceneTint = {0.0f, 0.0f, 0.0f, 1.0f};
+    out.occluders.clear();
+    const Rect window{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
     m_staged.clear();
     m_groups.clear();
     const auto& entries = UISystem::Of(world).DrawList();
@@ -512,6 +538,17 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                                        {b.Center().x, b.Center().y, 0.0f});
             at.pressCentre = {c.x, c.y};
         }
+        // The local rectangle `inside` is drawn later in one opaque colour, whole: the world need
+        // not be shaded there. Turned or clipped widgets are left out.
+        auto occlude = [&](const Rect& inside)
+        {
+            if (!inside.HasArea() || !at.AxisAligned() || !(clip == window)) return;
+            Vector2 a = at.Screen(inside.x, inside.y),
+                    b = at.Screen(inside.x + inside.width, inside.y + inside.height);
+            const Vector2 corners[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+            for (int k : {0, 1, 2, 0, 2, 3})
+                out.occluders.push_back({corners[k].x, corners[k].y, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+        };
         auto look = [&](Color c)
         {
             c.a *= e.alpha;
@@ -633,9 +670,11 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                         y1 = y0 + area.height * fill, v1 = v0 + (v1 - v0) * fill;
                 }
                 Rect part{x0, y0, x1 - x0, y1 - y0};
+                const bool opaque = c.a >= 1.0f && texture.kind == TextureRef::Kind::White;
                 if (!shaped)
                 {
                     build.Quad(at, x0, y0, x1, y1, u0, v0, u1, v1, c);
+                    if (opaque) occlude({x0, y0, x1 - x0, y1 - y0});
                     continue;
                 }
                 // An outline is the same rounded shape drawn larger underneath in its own colour.
@@ -662,6 +701,7 @@ void UiCollector::Collect(World& world, int width, int height, RenderAssets& ass
                 float grow = 1.5f;
                 QuadFrame frame{part.x, part.y, part.x + part.width, part.y + part.height, u0, v0, u1, v1};
                 build.Rounded(at, part, pr, 0.0f, c, clip, {}, texture, frame, grow);
+                if (opaque) occlude(Interior(part, pr, at.UnitsPerPixel()));
             }
             else if (auto* text = dynamic_cast<UIText*>(component.get()))
             {

@@ -8,6 +8,27 @@
 
 namespace sq
 {
+void DrawUiOccluders(GlDevice& device, const UiLists& ui)
+{
+    if (ui.occluders.empty()) return;
+    Matrix4x4 projection =
+        glm::ortho(0.0f, static_cast<float>(ui.width), 0.0f, static_cast<float>(ui.height), -1.0f, 1.0f);
+    // At the nearest depth, colour untouched: the world's depth test then fails under them, and the
+    // UI draws its opaque panels there over whatever colour is left.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDepthRangef(0.0f, 0.0f);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    device.UploadUi(ui.occluders.data(), ui.occluders.size());
+    device.DrawUi({}, UiShade::Opaque, projection, 0, ui.occluders.size());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthRangef(0.0f, 1.0f);
+    glDepthFunc(GL_LEQUAL);
+}
+
 void DrawUiPass(GlDevice& device, const UiLists& ui)
 {
     if (ui.runs.empty()) return;

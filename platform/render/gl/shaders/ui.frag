@@ -5,14 +5,12 @@
 // distance, anti-aliased over one screen pixel (vCorner.y local units) at any size and scale (with
 // TEXTURED, a picture cut so); SOFT is the falloff of a drop shadow over its blur; OUTLINED is a glyph with its coverage
 // widened by the width in vCorner.y (atlas texels), in the outline colour the shape fields carry,
-// read off the font's outline field (UiGlyphOutline: texels outside the edge, up to 8).
+// read off the font's outline field (UiGlyphOutline: texels outside the edge, up to 8), which
+// lies beside the coverage in the same texture.
 // The collect step hands SHAPE and SOFT only the rims where the coverage is not simply full.
 #if defined(TEXTURED) || defined(OUTLINED)
 in vec2 vUv;
 uniform sampler2D uTex;
-#endif
-#if defined(OUTLINED)
-uniform sampler2D uOutline;
 #endif
 in vec4 vColor;
 #if defined(SHAPE) || defined(SOFT) || defined(OUTLINED)
@@ -32,8 +30,10 @@ float RoundedDistance()
 void main()
 {
 #if defined(OUTLINED)
-    float core = texture(uTex, vUv).a;
-    float outside = texture(uOutline, vUv).a * 8.0;
+    // The font's coverage in red, its outline field in green (one texture: one filtered read).
+    vec2 glyph = texture(uTex, vUv).rg;
+    float core = glyph.r;
+    float outside = glyph.g * 8.0;
     // Whole out to the width, fading over the texel beyond, as the edge of the coverage does.
     float ring = max(core, clamp(vCorner.y + 0.5 - outside, 0.0, 1.0));
     vec4 outline = vec4(vShape.x, vShape.y, vShape.w, vCorner.x);
