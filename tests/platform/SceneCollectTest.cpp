@@ -79,7 +79,7 @@ TEST_F(SceneCollectTest, OpaqueBatchesRunNearToFarWithTheGroundLast)
     EXPECT_EQ(lists.meshObjects, 4);
 }
 
-TEST_F(SceneCollectTest, RoundShapesAFewPixelsAcrossDrawCoarseUnlessGlossy)
+TEST_F(SceneCollectTest, RoundShapesAFewPixelsAcrossDrawCoarseUnlessOpaqueAndGlossy)
 {
     // 320x240 at the default 60 degrees: 208 pixels per unit at one unit away. A unit sphere's
     // bounding radius is 0.87, so it reaches 16 pixels at 11.3 units.
@@ -90,11 +90,12 @@ TEST_F(SceneCollectTest, RoundShapesAFewPixelsAcrossDrawCoarseUnlessGlossy)
         bool coarse;
     };
     const Case cases[] = {
-        {"sphere", 8.0f, 1.0f, 1.0f, 0.2f, false},  {"sphere", 12.0f, 1.0f, 1.0f, 0.2f, true},
-        {"sphere", 60.0f, 6.0f, 1.0f, 0.2f, false}, {"sphere", 60.0f, 1.0f, 0.5f, 0.2f, true},
-        {"sphere", 60.0f, 1.0f, 1.0f, 0.9f, false}, {"sphere", 60.0f, 1.0f, 0.5f, 0.9f, false},
-        {"capsule", 60.0f, 1.0f, 1.0f, 0.2f, true}, {"torus", 60.0f, 1.0f, 1.0f, 0.2f, true},
-        {"cube", 60.0f, 1.0f, 1.0f, 0.2f, false},   {"cylinder", 60.0f, 1.0f, 1.0f, 0.2f, false},
+        {"sphere", 8.0f, 1.0f, 1.0f, 0.2f, false},    {"sphere", 12.0f, 1.0f, 1.0f, 0.2f, true},
+        {"sphere", 60.0f, 6.0f, 1.0f, 0.2f, false},   {"sphere", 60.0f, 1.0f, 0.5f, 0.2f, true},
+        {"sphere", 60.0f, 1.0f, 1.0f, 0.9f, false},   {"sphere", 60.0f, 1.0f, 0.5f, 0.9f, true},
+        {"sphere", 8.0f, 1.0f, 0.5f, 0.9f, false},    {"capsule", 60.0f, 1.0f, 1.0f, 0.2f, true},
+        {"torus", 60.0f, 1.0f, 1.0f, 0.2f, true},     {"cube", 60.0f, 1.0f, 1.0f, 0.2f, false},
+        {"cylinder", 60.0f, 1.0f, 1.0f, 0.2f, false},
     };
     for (const Case& k : cases)
     {

@@ -489,8 +489,10 @@ void SceneCollect::CollectMeshes(World& world, const Matrix4x4& viewProj, float 
             transparent = transparent || color.a < 0.999f;
             MeshInstance inst{model, {color.r, color.g, color.b, color.a}, {gloss, rim, 0.0f, 0.0f}};
             LitLook look = LookOf(unlit, gloss, rim);
-            // A highlight follows the normals between the vertices: glossy surfaces keep every row.
-            const Mesh* drawn = coarse && look != LitLook::Glossy ? coarse : mesh;
+            // A highlight follows the normals between the vertices: opaque glossy surfaces (the
+            // blob) keep every row. A see-through glossy ball that small (a far pickup) is mostly
+            // the road behind it, and its highlight a few pixels that move by a pixel at most.
+            const Mesh* drawn = coarse && (look != LitLook::Glossy || transparent) ? coarse : mesh;
             if (transparent)
             {
                 out.transparent.push_back({drawn, owner, s, look, inst, distance});
