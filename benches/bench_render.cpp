@@ -404,13 +404,10 @@ static void BM_RenderLevelFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderLevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a screen adds to a frame: level 3 with a screen open over it (first arg: 0 the home screen
-// as the run is set up, 1 the result screen, dimming the whole level), its show animations over,
-// drawn with the UI (second arg 1) and without it (0), interleaved in one process. The CPU of the
-// whole process counts, llvmpipe's raster threads included: run with LP_NUM_THREADS=2.
 // What a screen adds to a rendered frame of level 3: the same frame drawn without and with the UI,
 // in turn (process CPU per frame, all llvmpipe threads included; the median of the pairs'
-// differences is cpuMsAdded). Screens 0-4: Home, Result, ChestRoom, RewardSkin, Shop. For Result,
+// differences is cpuMsAdded; mainThreadMsAdded is the part on the drawing thread, the rest is
+// llvmpipe's raster threads). Screens 0-4: Home, Result, ChestRoom, RewardSkin, Shop. For Result,
 // uiAllocsInQuietFrames counts the heap allocations of the world's frames and the UI collect step
 // over the uiQuietFrames of its show in which no widget came or went. Home comes up with the
 // run; Result at the end of the run the strong bot plays, pictured in the middle of its count-up and pop-ins;
@@ -518,24 +515,34 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
             return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
         };
-        // Milliseconds of process CPU and of wall time of one frame up to glFinish.
-        auto frame = [&](bool ui, double& wall)
+        auto threadCpuNow = []
+        {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+        };
+        // Milliseconds of process CPU, of this thread's CPU (collecting, GL calls and the driver's
+        // setup and binning; the raster threads do the rest) and of wall time of one frame up to
+        // glFinish.
+        auto frame = [&](bool ui, double& wall, double& own)
         {
             view.Renderer().SetDrawUi(ui);
             auto t0 = std::chrono::steady_clock::now();
-            double c0 = cpuNow();
+            double c0 = cpuNow(), m0 = threadCpuNow();
             view.Draw(world, width, height);
             glFinish();
             wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            own = threadCpuNow() - m0;
             return cpuNow() - c0;
         };
-        std::vector<double> without, with, added, wallWithout, wallWith;
+        std::vector<double> without, with, added, addedOwn, wallWithout, wallWith;
         int quads = 0, draws = 0;
         for (auto _ : state)
         {
-            double w0 = 0.0, w1 = 0.0;
-            double c0 = frame(false, w0);
-            double c1 = frame(true, w1);
+            double w0 = 0.0, w1 = 0.0, m0 = 0.0, m1 = 0.0;
+            double c0 = frame(false, w0, m0);
+            double c1 = frame(true, w1, m1);
+            addedOwn.push_back(m1 - m0);
             quads = view.Renderer().Stats().uiQuads;
             draws = view.Renderer().Stats().drawCalls;
             without.push_back(c0);
@@ -547,6 +554,7 @@ static void BM_RenderScreenOverLevel(benchmark::State& state)
         state.counters["cpuMsWithout"] = Median(without);
         state.counters["cpuMsWith"] = Median(with);
         state.counters["cpuMsAdded"] = Median(added);
+        state.counters["mainThreadMsAdded"] = Median(addedOwn);
         state.counters["wallMsWithout"] = Median(wallWithout);
         state.counters["wallMsWith"] = Median(wallWith);
         state.counters["uiQuads"] = quads;
