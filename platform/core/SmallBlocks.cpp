@@ -84,16 +84,20 @@ enum class Role : unsigned char
 };
 thread_local Role t_role;
 
+[[gnu::noinline]] bool ClaimRole() noexcept
+{
+    bool expected = false;
+    t_role = g_ownerClaimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel) ? Role::Owner
+                                                                                               : Role::Other;
+    return t_role == Role::Owner;
+}
+
 bool IsOwner() noexcept
 {
-    if (t_role == Role::Unknown)
-    {
-        bool expected = false;
-        t_role = g_ownerClaimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)
-                     ? Role::Owner
-                     : Role::Other;
-    }
-    return t_role == Role::Owner;
+    const Role role = t_role;
+    if (role == Role::Unknown) [[unlikely]]
+        return ClaimRole();
+    return role == Role::Owner;
 }
 
 char* Base() noexcept
@@ -143,12 +147,10 @@ bool Owns(const void* block, const char* base) noexcept
 {
     return base && reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(base) < RESERVE;
 }
-} // namespace
 
-void* Allocate(std::size_t size) noexcept
+// A class's next block: its free list, then what other threads gave back, then the rest of its run.
+inline void* Take(std::size_t c, std::size_t bytes) noexcept
 {
-    if (size > LARGEST || !IsOwner()) return nullptr;
-    const std::size_t c = ClassOf(size);
     OwnerLists& t = g_lists;
     if (FreeBlock* b = t.free[c])
     {
@@ -161,7 +163,6 @@ void* Allocate(std::size_t size) noexcept
             t.free[c] = b->next;
             return b;
         }
-    const std::size_t bytes = BytesOf(c);
     char* p = t.next[c];
     if (p == t.end[c])
     {
@@ -170,6 +171,37 @@ void* Allocate(std::size_t size) noexcept
     }
     t.next[c] = p + bytes;
     return p;
+}
+
+[[gnu::noinline]] void* AllocateSlow(std::size_t size) noexcept
+{
+    if (size > LARGEST || !IsOwner()) return nullptr;
+    const std::size_t c = ClassOf(size);
+    return Take(c, BytesOf(c));
+}
+} // namespace
+
+// Loading asks for tens of thousands of small blocks: the common case (the owner, a size of the
+// fine classes, a block on the list or left in the run) makes no call and saves no register.
+void* Allocate(std::size_t size) noexcept
+{
+    if (size - 1 < FINE && t_role == Role::Owner) [[likely]]
+    {
+        const std::size_t c = (size + GRAIN - 1) / GRAIN;
+        OwnerLists& t = g_lists;
+        if (FreeBlock* b = t.free[c])
+        {
+            t.free[c] = b->next;
+            return b;
+        }
+        char* p = t.next[c];
+        if (p != t.end[c] && !g_released[c].load(std::memory_order_relaxed))
+        {
+            t.next[c] = p + c * GRAIN;
+            return p;
+        }
+    }
+    return AllocateSlow(size);
 }
 
 bool Release(void* block) noexcept

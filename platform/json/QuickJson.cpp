@@ -72,12 +72,8 @@ private:
         case '[':
             return depth <= m_maxDepth && Array(out, depth + 1);
         case '"':
-        {
-            std::string s;
-            if (!String(s)) return false;
-            out = std::move(s);
-            return true;
-        }
+            out = json::value_t::string;
+            return String(out.get_ref<json::string_t&>());
         case 't':
             return Literal("true", json(true), out);
         case 'f':
@@ -117,10 +113,12 @@ private:
             SkipSpace();
             if (m_p == m_end || *m_p != ':') return false;
             ++m_p;
-            json value;
+            // Read in place, at the end when the keys come in order: no value is moved and
+            // no search made for it. A repeated key keeps its last value, as the general
+            // parser does.
+            json& value = members.try_emplace(members.end(), std::move(key))->second;
+            value = nullptr;
             if (!Value(value, depth)) return false;
-            // A repeated key keeps its last value, as the general parser does.
-            members[key] = std::move(value);
             SkipSpace();
             if (m_p == m_end) return false;
             if (*m_p == ',')
