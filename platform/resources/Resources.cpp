@@ -3,6 +3,7 @@
 #include "platform/core/ByContent.h"
 #include "platform/core/Log.h"
 #include "platform/core/SafeFile.h"
+#include "platform/json/JsonTree.h"
 #include "platform/json/QuickJson.h"
 #include "platform/scene/World.h"
 #include "platform/template/Template.h"
@@ -26,6 +27,13 @@ constexpr size_t MAX_RESOURCE_BYTES = SafeFile::MAX_RESOURCE_BYTES;
 ByContent<nlohmann::json>& Parsed()
 {
     return ByContent<nlohmann::json>::Process(size_t(64) << 20);
+}
+
+// The flat trees of template files; a text the flat reader refuses is kept as none, so that it
+// goes the general way at once the next time.
+ByContent<std::optional<JsonTree>>& Trees()
+{
+    return ByContent<std::optional<JsonTree>>::Process(size_t(64) << 20);
 }
 
 // What `root / rel` spells, for a relative `rel`, without building the parts of two paths.
@@ -152,16 +160,21 @@ std::shared_ptr<const nlohmann::json> Resources::LoadParsedJson(const std::strin
 {
     auto text = ReadText(path, ".json");
     if (!text) return nullptr;
-    if (std::shared_ptr<const nlohmann::json> known = Parsed().Find(*text)) return known;
+    return ParsedJsonOf(path, std::move(*text));
+}
+
+std::shared_ptr<const nlohmann::json> Resources::ParsedJsonOf(const std::string& path, std::string text)
+{
+    if (std::shared_ptr<const nlohmann::json> known = Parsed().Find(text)) return known;
     std::string error;
-    std::optional<nlohmann::json> doc = ParseJson(*text, error);
+    std::optional<nlohmann::json> doc = ParseJson(text, error);
     if (!doc)
     {
         ReportError(path, (m_root / (path + ".json")).string() + ": " + error);
         return nullptr;
     }
     auto shared = std::make_shared<const nlohmann::json>(std::move(*doc));
-    Parsed().Keep(std::move(*text), shared);
+    Parsed().Keep(std::move(text), shared);
     return shared;
 }
 
@@ -180,6 +193,13 @@ const Template* Resources::LoadScene(World& world, const std::string& name)
     return LoadTemplateFile(world, "Scenes/" + name, true);
 }
 
+bool Resources::RefusesNested(const std::string& path) const
+{
+    if (m_templates.count(path) || m_failed.count(path)) return false;
+    return m_loading.size() >= MAX_TEMPLATE_CHAIN ||
+           std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end();
+}
+
 const Template* Resources::LoadTemplateFile(World& world, const std::string& path, bool sceneFile)
 {
     if (auto it = m_templates.find(path); it != m_templates.end()) return it->second.get();
@@ -196,17 +216,42 @@ const Template* Resources::LoadTemplateFile(World& world, const std::string& pat
         Log::Error(path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep");
         return nullptr;
     }
-    std::shared_ptr<const nlohmann::json> doc = LoadParsedJson(path);
-    if (!doc)
+    std::optional<std::string> text = ReadText(path, ".json");
+    std::shared_ptr<const std::optional<JsonTree>> tree;
+    bool known = false;
+    if (text)
     {
-        if (!Exists(path, ".json")) Log::Error(path + ": no such resource");
-        m_failed[path] = true;
-        return nullptr;
+        tree = Trees().Find(*text);
+        known = tree != nullptr;
+        if (!known)
+            tree =
+                std::make_shared<const std::optional<JsonTree>>(JsonTree::Parse(*text, MAX_RESOURCE_DEPTH));
     }
+    const std::string file = Joined(m_root, path + ".json");
+    std::unique_ptr<Template> tpl;
     m_loading.push_back(path);
-    std::string error;
-    auto tpl = TemplateLoader::Load(world, path, Joined(m_root, path + ".json"), *doc, sceneFile, error);
+    if (tree && *tree) tpl = TemplateLoader::TryLoad(world, path, file, **tree, sceneFile);
     m_loading.pop_back();
+    std::string error;
+    if (tpl)
+    {
+        if (!known) Trees().Keep(std::move(*text), tree);
+    }
+    else
+    {
+        if (text && !known) Trees().Keep(*text, tree);
+        // The general way: the text the flat reader refused, or an error to name.
+        std::shared_ptr<const nlohmann::json> doc = text ? ParsedJsonOf(path, std::move(*text)) : nullptr;
+        if (!doc)
+        {
+            if (!Exists(path, ".json")) Log::Error(path + ": no such resource");
+            m_failed[path] = true;
+            return nullptr;
+        }
+        m_loading.push_back(path);
+        tpl = TemplateLoader::Load(world, path, file, *doc, sceneFile, error);
+        m_loading.pop_back();
+    }
     if (!tpl)
     {
         Log::Error(error);

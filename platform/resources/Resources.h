@@ -39,6 +39,9 @@ public:
     const Template* LoadScene(World& world, const std::string& name);
     // Loaded and kept by this world already (no file is looked at).
     bool HasTemplate(const std::string& path) const { return m_templates.count(path) != 0; }
+    // A load of template `path` now would be refused for the chain it would join (it is being
+    // loaded already, or the chain is as deep as it may go), with an error line.
+    bool RefusesNested(const std::string& path) const;
     // A template from a file outside the assets (a level written by a tool); the templates it
     // names still come from the assets. Null with a one-line `error` naming the file; cached.
     const Template* LoadTemplateAt(World& world, const std::filesystem::path& file, std::string& error);
@@ -73,6 +76,7 @@ private:
     using AssetReader = std::shared_ptr<void> (*)(const nlohmann::json& doc, std::string& error);
     const void* LoadAssetOf(std::type_index type, const std::string& path, AssetReader read);
     const Template* LoadTemplateFile(World& world, const std::string& path, bool sceneFile);
+    std::shared_ptr<const nlohmann::json> ParsedJsonOf(const std::string& path, std::string text);
     void ReportError(const std::string& path, const std::string& error);
     // The file resource `path` would be, without looking at the disk; empty when the path is not
     // a plain relative resource path.

@@ -25,6 +25,7 @@ class World;
 class SceneObject;
 class Scene;
 class Transform;
+class JsonTree;
 
 class Template
 {
@@ -57,5 +58,10 @@ public:
     // nothing half-built is left behind.
     static std::unique_ptr<Template> Load(World& world, const std::string& path, const std::string& file,
                                           const nlohmann::json& doc, bool sceneFile, std::string& error);
+    // The same from the flat tree of the file, for a file that loads: null, with nothing left
+    // behind, at anything Load would refuse, so that Load, given the general parser's tree, says
+    // what it was. Built this way, the originals are the same objects in the same order.
+    static std::unique_ptr<Template> TryLoad(World& world, const std::string& path, const std::string& file,
+                                             const JsonTree& tree, bool sceneFile);
 };
 } // namespace sq

@@ -1,14 +1,16 @@
-// The quick reader of resource files against the general parser: whatever it takes, it must read
-// exactly as the general parser does, and it must take every shipped file.
+// The quick readers of resource files against the general parser: whatever they take, they must
+// read exactly as the general parser does, and they must take every shipped file.
 
 #include "platform/json/QuickJson.h"
 
+#include "platform/json/JsonTree.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/JsonCorpus.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using namespace sq;
 using nlohmann::json;
@@ -53,6 +55,37 @@ bool QuickAgrees(const std::string& text, int maxDepth, std::string& why)
     return true;
 }
 
+// The same for the flat tree, which must also take nothing the quick reader refuses.
+bool TreeAgrees(const std::string& text, int maxDepth, std::string& why)
+{
+    std::optional<JsonTree> tree = JsonTree::Parse(text, maxDepth);
+    if (!tree) return false;
+    json quick;
+    if (!QuickJson::Parse(text, maxDepth, quick))
+    {
+        why = "taken by the tree but not by the quick reader";
+        return true;
+    }
+    const json general = json::parse(text, nullptr, true, false);
+    if (Typed(tree->ToJson(tree->Root())) != Typed(general))
+        why = "read as " + Typed(tree->ToJson(tree->Root())) + ", not " + Typed(general);
+    return true;
+}
+
+// An object of `count` keys, the last the same as the first when `repeat`.
+std::string Keys(int count, bool repeat)
+{
+    std::string s = "{";
+    for (int i = 0; i < count; ++i)
+    {
+        s += i ? ",\"k" : "\"k";
+        s += std::to_string(repeat && i == count - 1 ? 0 : i);
+        s += "\":";
+        s += std::to_string(i);
+    }
+    return s + "}";
+}
+
 // A run of the four blank bytes JSON allows, mixed.
 std::string Blanks(size_t n)
 {
@@ -75,9 +108,16 @@ TEST(QuickJson, TakesOnlyWhatTheGeneralParserReadsTheSameWay)
         const char* name;
         std::string text;
         bool quick;
+        // The flat tree takes what the quick reader takes, but for a key named twice in an object.
+        bool tree = quick;
     } cases[] = {
         {"object", R"( {"a": [1, -2, 0.5, 1e3, -0, true, false, null], "b": {"c": "d"}} )", true},
-        {"repeated key keeps the last", R"({"a": 1, "a": 2})", true},
+        {"repeated key keeps the last", R"({"a": 1, "a": 2})", true, false},
+        {"a key repeated among many", Keys(40, true), true, false},
+        {"many keys", Keys(40, false), true},
+        {"the same key in two objects", R"([{"a": 1}, {"a": 2, "b": {"a": 3}}])", true},
+        {"escapes in keys and nested values", R"({"a\nb": [{"c\td": "e\"f"}, "\\"], "g": ""})", true},
+        {"empty containers", R"({"a": [], "b": {}, "c": [[], {}]})", true},
         {"escapes", R"(["\" \\ \/ \b \f \n \r \t"])", true},
         {"UTF-8 text", "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x88\"]", true},
         {"18 digits", "[999999999999999999, -999999999999999999]", true},
@@ -122,6 +162,8 @@ TEST(QuickJson, TakesOnlyWhatTheGeneralParserReadsTheSameWay)
         std::string why;
         EXPECT_EQ(QuickAgrees(c.text, Resources::MAX_RESOURCE_DEPTH, why), c.quick) << c.name;
         EXPECT_EQ(why, "") << c.name;
+        EXPECT_EQ(TreeAgrees(c.text, Resources::MAX_RESOURCE_DEPTH, why), c.tree) << c.name << " (tree)";
+        EXPECT_EQ(why, "") << c.name << " (tree)";
     }
 }
 
@@ -132,6 +174,8 @@ TEST(QuickJson, EveryCorpusFileItTakesReadsAsTheGeneralParserReadsIt)
         std::string why;
         QuickAgrees(text, Resources::MAX_RESOURCE_DEPTH, why);
         EXPECT_EQ(why, "") << name;
+        TreeAgrees(text, Resources::MAX_RESOURCE_DEPTH, why);
+        EXPECT_EQ(why, "") << name << " (tree)";
     }
 }
 
@@ -146,6 +190,9 @@ TEST(QuickJson, EveryShippedFileTakesTheQuickWay)
         EXPECT_TRUE(QuickAgrees(ReadFileBytes(entry.path()), Resources::MAX_RESOURCE_DEPTH, why))
             << entry.path();
         EXPECT_EQ(why, "") << entry.path();
+        EXPECT_TRUE(TreeAgrees(ReadFileBytes(entry.path()), Resources::MAX_RESOURCE_DEPTH, why))
+            << entry.path() << " (tree)";
+        EXPECT_EQ(why, "") << entry.path() << " (tree)";
     }
     EXPECT_GT(files, 0);
 }

@@ -1,5 +1,6 @@
 #include "platform/template/Template.h"
 
+#include "platform/json/JsonTree.h"
 #include "platform/math/Curve.h"
 #include "platform/physics/TriggerVolume.h"
 #include "platform/resources/Resources.h"
@@ -8,6 +9,7 @@
 #include "platform/trace/Trace.h"
 #include "tests/support/ScratchDir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -44,6 +46,185 @@ public:
     }
 };
 SQ_REGISTER_COMPONENT(Holder)
+
+// Everything a built tree holds, fields included, floats by their bits.
+class Describer : public FieldVisitor
+{
+public:
+    std::string out;
+
+    void Tree(const SceneObject& o)
+    {
+        out +=
+            "{" + o.name + " " + std::to_string(o.ActiveSelf()) + " " + std::to_string(o.layer) + " " + o.tag;
+        Vec(o.transform.LocalPosition());
+        Quat(o.transform.LocalRotation());
+        Vec(o.transform.LocalScale());
+        for (const auto& c : o.Components())
+        {
+            out += " <";
+            out += c->TypeName();
+            c->Fields(*this);
+            out += ">";
+        }
+        for (Transform* child : o.transform.Children())
+            Tree(*child->Owner());
+        out += "}";
+    }
+
+    void Value(const char* name, bool& v) override { Named(name) += std::to_string(v); }
+    void Value(const char* name, int& v) override { Named(name) += std::to_string(v); }
+    void Value(const char* name, float& v) override
+    {
+        Named(name);
+        Float(v);
+    }
+    void Value(const char* name, std::string& v) override { Named(name) += v; }
+    void Value(const char* name, Vector2& v) override
+    {
+        Named(name);
+        Float(v.x);
+        Float(v.y);
+    }
+    void Value(const char* name, Vector3& v) override
+    {
+        Named(name);
+        Vec(v);
+    }
+    void Value(const char* name, Quaternion& v) override
+    {
+        Named(name);
+        Quat(v);
+    }
+    void Value(const char* name, Color& v) override
+    {
+        Named(name);
+        Col(v);
+    }
+    void Value(const char* name, std::vector<int>& v) override
+    {
+        Named(name);
+        for (int i : v)
+            out += std::to_string(i) + ",";
+    }
+    void Value(const char* name, std::vector<float>& v) override
+    {
+        Named(name);
+        for (float f : v)
+            Float(f);
+    }
+    void Value(const char* name, std::vector<std::string>& v) override
+    {
+        Named(name);
+        for (const auto& e : v)
+            out += e + ",";
+    }
+    void Value(const char* name, std::vector<Vector3>& v) override
+    {
+        Named(name);
+        for (const auto& e : v)
+            Vec(e);
+    }
+    void Value(const char* name, std::vector<bool>& v) override
+    {
+        Named(name);
+        for (bool b : v)
+            out += b ? "1" : "0";
+    }
+    void Value(const char* name, std::vector<Vector2>& v) override
+    {
+        Named(name);
+        for (const auto& e : v)
+        {
+            Float(e.x);
+            Float(e.y);
+        }
+    }
+    void Value(const char* name, std::vector<Color>& v) override
+    {
+        Named(name);
+        for (const auto& e : v)
+            Col(e);
+    }
+    void ObjectRef(const char* name, Ref<SceneObject>& ref) override
+    {
+        Named(name) += ref ? ref->Path() : "none";
+    }
+    void ObjectRefList(const char* name, std::vector<Ref<SceneObject>>& refs) override
+    {
+        Named(name);
+        for (auto& r : refs)
+            out += (r ? r->Path() : "none") + ",";
+    }
+    void ComponentRef(const char* name, ComponentRefSlot slot) override
+    {
+        Named(name);
+        Comp(slot.get(slot.ref));
+    }
+    void ComponentRefList(const char* name, ComponentRefListSlot slot) override
+    {
+        Named(name);
+        for (size_t i = 0; i < slot.size(slot.list); ++i)
+        {
+            ComponentRefSlot one = slot.at(slot.list, i);
+            Comp(one.get(one.ref));
+        }
+    }
+
+private:
+    std::string& Named(const char* name)
+    {
+        out += " ";
+        out += name;
+        out += "=";
+        return out;
+    }
+    void Float(float f)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        out += std::to_string(bits) + ",";
+    }
+    void Vec(const Vector3& v)
+    {
+        Float(v.x);
+        Float(v.y);
+        Float(v.z);
+    }
+    void Quat(const Quaternion& q)
+    {
+        Float(q.x);
+        Float(q.y);
+        Float(q.z);
+        Float(q.w);
+    }
+    void Col(const Color& c)
+    {
+        Float(c.r);
+        Float(c.g);
+        Float(c.b);
+        Float(c.a);
+    }
+    void Comp(Component* c)
+    {
+        if (!c)
+        {
+            out += "none,";
+            return;
+        }
+        out += c->TypeName();
+        out += "@" + c->Object()->Path() + ",";
+    }
+};
+
+std::string Describe(const Template* t)
+{
+    if (!t) return "not loaded";
+    Describer d;
+    for (SceneObject* root : t->Roots())
+        d.Tree(*root);
+    return d.out;
+}
 
 struct TemplateFixture : ::testing::Test
 {
@@ -237,4 +418,70 @@ TEST(Curve, HoldsTheEndsAndPassesSmoothlyThroughItsKeys)
     EXPECT_TRUE(line.Sorted());
     line.keys = {{1, 0}, {0, 2}};
     EXPECT_FALSE(line.Sorted());
+}
+
+// The flat tree's way and the general parser's way build the same originals from every shipped file,
+// and refuse the same files.
+TEST(TemplateWays, EveryShippedFileBuildsTheSameBothWays)
+{
+    World general, quick;
+    int built = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SQ_ASSETS_DIR))
+    {
+        if (entry.path().extension() != ".json") continue;
+        std::string path =
+            std::filesystem::relative(entry.path(), SQ_ASSETS_DIR).replace_extension().generic_string();
+        const bool sceneFile = path.rfind("Scenes/", 0) == 0;
+        const std::string text = ReadFileBytes(entry.path());
+        std::optional<JsonTree> tree = JsonTree::Parse(text, Resources::MAX_RESOURCE_DEPTH);
+        ASSERT_TRUE(tree) << path;
+        std::string error;
+        general.MakeCurrent();
+        auto byGeneral = TemplateLoader::Load(general, "general:" + path, entry.path().string(),
+                                              nlohmann::json::parse(text), sceneFile, error);
+        quick.MakeCurrent();
+        auto byTree =
+            TemplateLoader::TryLoad(quick, "quick:" + path, entry.path().string(), *tree, sceneFile);
+        EXPECT_EQ(byTree != nullptr, byGeneral != nullptr) << path << ": " << error;
+        EXPECT_EQ(Describe(byTree.get()), Describe(byGeneral.get())) << path;
+        built += byGeneral != nullptr;
+    }
+    EXPECT_GT(built, 100);
+}
+
+// A file the quick way gives up on is read again the general way, which names the problem; no
+// line is logged twice, nested loads that fail included.
+TEST_F(TemplateFixture, AFailedLoadLogsEachLineOnce)
+{
+    Write("Loop/A", R"({"name":"A","children":[{"template":"Loop/B"}]})");
+    Write("Loop/B", R"({"name":"B","children":[{"template":"Loop/A"}]})");
+    Write("Nest/Bad", R"({"name":"Bad","components":[{"type":"Holder","speed":"fast"}]})");
+    Write("Nest/User", R"({"name":"User","children":[{"template":"Nest/Bad"}]})");
+    Write("Chain/0", R"({"name":"End"})");
+    for (size_t i = 1; i <= Resources::MAX_TEMPLATE_CHAIN + 1; ++i)
+        Write("Chain/" + std::to_string(i),
+              R"({"name":"C","children":[{"template":"Chain/)" + std::to_string(i - 1) + R"("}]})");
+    Write("Twice", R"({"name":"T","name":"U","components":[{"type":"Holder","sped":1}]})");
+    struct Case
+    {
+        std::string path;
+        size_t lines;
+    } cases[] = {
+        {"Loop/A", 3}, // A includes itself; B cannot load A; A cannot load B
+        {"Nest/User", 2},
+        // each link of the chain names the one it could not load
+        {"Chain/" + std::to_string(Resources::MAX_TEMPLATE_CHAIN + 1), Resources::MAX_TEMPLATE_CHAIN + 1},
+        {"Twice", 1},
+    };
+    for (const Case& c : cases)
+    {
+        TraceCapture capture;
+        EXPECT_EQ(world.resources().LoadTemplate(world, c.path), nullptr) << c.path;
+        std::vector<std::string> lines;
+        for (const auto& log : capture.OfKind("log"))
+            lines.push_back(log["msg"]);
+        EXPECT_EQ(lines.size(), c.lines) << c.path;
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << c.path;
+    }
 }
