@@ -420,7 +420,11 @@ private:
             if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                 s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
             {
-                auto byte = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
+                // The digits were checked above: each pair is read by hand, with no string made.
+                const auto digit = [&](size_t i)
+                { return s[i] <= '9' ? s[i] - '0' : (s[i] | 0x20) - 'a' + 10; };
+                auto byte = [&](size_t i)
+                { return static_cast<float>(digit(i) * 16 + digit(i + 1)) / 255.0f; };
                 return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
             }
             Color named;
