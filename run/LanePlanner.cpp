@@ -94,7 +94,12 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
 {
     const int slices = std::max(3, static_cast<int>(lookahead / PLAN_SLICE));
     slicesOn = std::clamp(slicesOn, 1, slices);
-    m_worth.assign(static_cast<size_t>(slices * ROW), 0.0f);
+    // Only the rows the last plan wrote to need clearing: the rest were cleared before, and a grid
+    // that grows comes with zeros.
+    if (m_worth.size() < static_cast<size_t>(slices * ROW))
+        m_worth.resize(static_cast<size_t>(slices * ROW), 0.0f);
+    std::fill_n(m_worth.begin(), static_cast<size_t>(m_dirtyRows * ROW), 0.0f);
+    m_dirtyRows = 0;
     int deepest = -1; // the furthest slice any mark is worth something in
     for (const RoadMark& m : marks)
     {
@@ -147,6 +152,7 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         else if (!touches(0))
             continue;
         deepest = std::max(deepest, s1);
+        m_dirtyRows = std::max(m_dirtyRows, s1 + 1);
         // Four lanes at a time, nothing added beside the run: no entry is ever minus zero (every
         // one starts at zero), so adding zero leaves it as it is.
         Group add[ROW / GROUP];

@@ -23,7 +23,8 @@ public:
     float ChooseLane(const std::vector<RoadMark>& marks, float currentLane, float blobHalf, float lookahead);
 
 private:
-    std::vector<float> m_worth;
+    std::vector<float> m_worth; // slices of lanes; zero past the first m_dirtyRows rows
+    int m_dirtyRows = 0;
     std::vector<float> m_best;
     std::vector<float> m_next;
     std::vector<int32_t> m_choice;
