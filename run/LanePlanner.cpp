@@ -184,6 +184,12 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     std::fill_n(m_best.begin() + EDGE, PLAN_LANES, 0.0f);
     m_choice.resize(static_cast<size_t>(slices * ROW)); // all slices, so a longer reach never regrows it
     bool uniform = true;                                // every lane of m_best is worth the same
+    int l =
+        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
+    // With one slice on, only the blob's own lane's choice in the first slice is read, and nothing
+    // reads the first slice's values: its one group of lanes is enough.
+    const int firstGroup = slicesOn == 1 ? l / GROUP * GROUP : 0;
+    const int endGroup = slicesOn == 1 ? firstGroup + GROUP : ROW;
     for (int s = std::max(deepest, slicesOn - 1); s >= 0; --s)
     {
         const float* best = m_best.data() + EDGE;
@@ -193,7 +199,7 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         {
             // Lane by lane the nearer lanes first, left to right: a later lane wins only when it is
             // worth strictly more, so of equal paths the leftmost is kept.
-            for (int g = 0; g < ROW; g += GROUP)
+            for (int g = s == 0 ? firstGroup : 0; g < (s == 0 ? endGroup : ROW); g += GROUP)
             {
                 const Lanes here = Lanes{0, 1, 2, 3} + g;
                 Group bestNext = Spread(-1e30f);
@@ -228,8 +234,6 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         const float* row = m_best.data() + EDGE;
         uniform = std::all_of(row, row + PLAN_LANES, [&](float v) { return v == row[0]; });
     }
-    int l =
-        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
     // Head for where the best path is `slicesOn` slices on; further would cut the corners it goes
     // round.
     for (int s = 0; s < slicesOn; ++s)
