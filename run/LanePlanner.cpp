@@ -94,12 +94,18 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
 {
     const int slices = std::max(3, static_cast<int>(lookahead / PLAN_SLICE));
     slicesOn = std::clamp(slicesOn, 1, slices);
-    // Only the rows the last plan wrote to need clearing: the rest were cleared before, and a grid
-    // that grows comes with zeros.
+    // A row is cleared when this plan first writes to it; a row it never writes to reads as zeros.
     if (m_worth.size() < static_cast<size_t>(slices * ROW))
-        m_worth.resize(static_cast<size_t>(slices * ROW), 0.0f);
-    std::fill_n(m_worth.begin(), static_cast<size_t>(m_dirtyRows * ROW), 0.0f);
-    m_dirtyRows = 0;
+    {
+        m_worth.resize(static_cast<size_t>(slices * ROW));
+        m_rowPlan.resize(static_cast<size_t>(slices), 0);
+    }
+    if (++m_plan == 0)
+    {
+        // After four billion plans the numbers come round: no row may look written by this one.
+        std::fill(m_rowPlan.begin(), m_rowPlan.end(), 0);
+        m_plan = 1;
+    }
     int deepest = -1; // the furthest slice any mark is worth something in
     for (const RoadMark& m : marks)
     {
@@ -152,7 +158,6 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         else if (!touches(0))
             continue;
         deepest = std::max(deepest, s1);
-        m_dirtyRows = std::max(m_dirtyRows, s1 + 1);
         // Four lanes at a time, nothing added beside the run: no entry is ever minus zero (every
         // one starts at zero), so adding zero leaves it as it is.
         Group add[ROW / GROUP];
@@ -165,6 +170,11 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         for (int s = s0; s <= s1; ++s)
         {
             float* row = m_worth.data() + static_cast<size_t>(s * ROW);
+            if (m_rowPlan[static_cast<size_t>(s)] != m_plan)
+            {
+                m_rowPlan[static_cast<size_t>(s)] = m_plan;
+                std::fill_n(row, ROW, 0.0f);
+            }
             for (int g = g0; g <= g1; g += GROUP)
                 Store(row + g, Load(row + g) + add[g / GROUP]);
         }
@@ -193,7 +203,10 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     for (int s = std::max(deepest, slicesOn - 1); s >= 0; --s)
     {
         const float* best = m_best.data() + EDGE;
-        const float* worth = m_worth.data() + static_cast<size_t>(s * ROW);
+        static constexpr float NOTHING[ROW] = {};
+        const float* worth = m_rowPlan[static_cast<size_t>(s)] == m_plan
+                                 ? m_worth.data() + static_cast<size_t>(s * ROW)
+                                 : NOTHING;
         float* next = m_next.data() + EDGE;
         if (s < slicesOn)
         {
