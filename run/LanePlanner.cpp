@@ -94,7 +94,18 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
 {
     const int slices = std::max(3, static_cast<int>(lookahead / PLAN_SLICE));
     slicesOn = std::clamp(slicesOn, 1, slices);
-    m_worth.assign(static_cast<size_t>(slices * ROW), 0.0f);
+    // A row is cleared when this plan first writes to it; a row it never writes to reads as zeros.
+    if (m_worth.size() < static_cast<size_t>(slices * ROW))
+    {
+        m_worth.resize(static_cast<size_t>(slices * ROW));
+        m_rowPlan.resize(static_cast<size_t>(slices), 0);
+    }
+    if (++m_plan == 0)
+    {
+        // After four billion plans the numbers come round: no row may look written by this one.
+        std::fill(m_rowPlan.begin(), m_rowPlan.end(), 0);
+        m_plan = 1;
+    }
     int deepest = -1; // the furthest slice any mark is worth something in
     for (const RoadMark& m : marks)
     {
@@ -159,6 +170,11 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         for (int s = s0; s <= s1; ++s)
         {
             float* row = m_worth.data() + static_cast<size_t>(s * ROW);
+            if (m_rowPlan[static_cast<size_t>(s)] != m_plan)
+            {
+                m_rowPlan[static_cast<size_t>(s)] = m_plan;
+                std::fill_n(row, ROW, 0.0f);
+            }
             for (int g = g0; g <= g1; g += GROUP)
                 Store(row + g, Load(row + g) + add[g / GROUP]);
         }
@@ -178,16 +194,25 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
     std::fill_n(m_best.begin() + EDGE, PLAN_LANES, 0.0f);
     m_choice.resize(static_cast<size_t>(slices * ROW)); // all slices, so a longer reach never regrows it
     bool uniform = true;                                // every lane of m_best is worth the same
+    int l =
+        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
+    // With one slice on, only the blob's own lane's choice in the first slice is read, and nothing
+    // reads the first slice's values: its one group of lanes is enough.
+    const int firstGroup = slicesOn == 1 ? l / GROUP * GROUP : 0;
+    const int endGroup = slicesOn == 1 ? firstGroup + GROUP : ROW;
     for (int s = std::max(deepest, slicesOn - 1); s >= 0; --s)
     {
         const float* best = m_best.data() + EDGE;
-        const float* worth = m_worth.data() + static_cast<size_t>(s * ROW);
+        static constexpr float NOTHING[ROW] = {};
+        const float* worth = m_rowPlan[static_cast<size_t>(s)] == m_plan
+                                 ? m_worth.data() + static_cast<size_t>(s * ROW)
+                                 : NOTHING;
         float* next = m_next.data() + EDGE;
         if (s < slicesOn)
         {
             // Lane by lane the nearer lanes first, left to right: a later lane wins only when it is
             // worth strictly more, so of equal paths the leftmost is kept.
-            for (int g = 0; g < ROW; g += GROUP)
+            for (int g = s == 0 ? firstGroup : 0; g < (s == 0 ? endGroup : ROW); g += GROUP)
             {
                 const Lanes here = Lanes{0, 1, 2, 3} + g;
                 Group bestNext = Spread(-1e30f);
@@ -222,8 +247,6 @@ float LanePlanner::PlanLane(const std::vector<RoadMark>& marks, float lane, floa
         const float* row = m_best.data() + EDGE;
         uniform = std::all_of(row, row + PLAN_LANES, [&](float v) { return v == row[0]; });
     }
-    int l =
-        std::clamp(static_cast<int>(std::lround((lane + LANE_LIMIT) / PLAN_LANE_STEP)), 0, PLAN_LANES - 1);
     // Head for where the best path is `slicesOn` slices on; further would cut the corners it goes
     // round.
     for (int s = 0; s < slicesOn; ++s)

@@ -23,7 +23,9 @@ public:
     float ChooseLane(const std::vector<RoadMark>& marks, float currentLane, float blobHalf, float lookahead);
 
 private:
-    std::vector<float> m_worth;
+    std::vector<float> m_worth;      // slices of lanes; a row counts only if m_rowPlan names this plan
+    std::vector<uint32_t> m_rowPlan; // per slice, the plan that last wrote its row
+    uint32_t m_plan = 0;
     std::vector<float> m_best;
     std::vector<float> m_next;
     std::vector<int32_t> m_choice;
