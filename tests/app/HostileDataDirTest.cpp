@@ -103,6 +103,21 @@ TEST(HostileDataDir, ASecondGameOnTheSameDirectoryNamesTheFirstAndWritesNothing)
     EXPECT_EQ(StoredRecord(data)->level, 7);
 }
 
+TEST(HostileDataDir, TheLockFileHoldsExactlyTheHoldersIdWhateverAnEarlierHolderLeft)
+{
+    const std::string own = std::to_string(getpid()) + "\n";
+    for (const std::string& left : {std::string(), std::string("7\n"), std::string("98765432109876\n"), own})
+    {
+        SCOPED_TRACE("left: " + left);
+        ScratchDir dir;
+        if (!left.empty()) WriteFileBytes(dir / sq::DataDirLock::FILE_NAME, left);
+        sq::DataDirLock lock;
+        std::string detail;
+        ASSERT_EQ(lock.Take(dir.Path(), detail), sq::DataDirLock::Result::Taken) << detail;
+        EXPECT_EQ(ReadFileBytes(dir / sq::DataDirLock::FILE_NAME), own);
+    }
+}
+
 TEST(HostileDataDir, AStoreHeldByAnotherProgramLosesNothingSilently)
 {
     ScratchDir dir;
