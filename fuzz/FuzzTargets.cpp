@@ -6,6 +6,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/LogText.h"
 #include "platform/input/InputScript.h"
+#include "platform/json/JsonTree.h"
+#include "platform/json/QuickJson.h"
 #include "platform/json/SafeJson.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 
@@ -79,6 +82,19 @@ const fs::path& AssetsRoot()
 
 int TemplateAndLevel(const uint8_t* data, size_t size)
 {
+    // The two quick readers may refuse anything, but what they take they must take exactly as
+    // the general parser does: the loader trusts them with every file.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    nlohmann::json quick;
+    const bool quickTook = sq::QuickJson::Parse(text, sq::Resources::MAX_RESOURCE_DEPTH, quick);
+    const std::optional<sq::JsonTree> tree = sq::JsonTree::Parse(text, sq::Resources::MAX_RESOURCE_DEPTH);
+    if (quickTook || tree)
+    {
+        nlohmann::json general = nlohmann::json::parse(text, nullptr, false);
+        Require(!general.is_discarded(), "a quick reader took what the general parser refuses");
+        if (quickTook) Require(quick == general, "the quick reader read a value otherwise");
+        if (tree) Require(tree->ToJson(tree->Root()) == general, "the flat tree read a value otherwise");
+    }
     {
         std::ofstream out(AssetsRoot() / "Levels" / "Level1.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
