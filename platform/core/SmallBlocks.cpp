@@ -26,9 +26,15 @@ constexpr std::size_t RESERVE = std::size_t(1) << 30;
 constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
 constexpr std::size_t SPANS = RESERVE / SPAN;
 
+// The class of a size from 1 to FINE, a multiple of GRAIN each; BytesOf(c) is c * GRAIN for them.
+constexpr std::size_t FineClassOf(std::size_t size)
+{
+    return (size + GRAIN - 1) / GRAIN;
+}
+
 constexpr std::size_t ClassOf(std::size_t size)
 {
-    if (size <= FINE) return size ? (size + GRAIN - 1) / GRAIN : 1;
+    if (size <= FINE) return size ? FineClassOf(size) : 1;
     const std::size_t doubling = std::bit_width((size - 1) / FINE) - 1;
     const std::size_t low = FINE << doubling;
     return FINE_CLASSES + STEPS * doubling + (size - low - 1) / (low / STEPS) + 1;
@@ -187,7 +193,7 @@ void* Allocate(std::size_t size) noexcept
 {
     if (size - 1 < FINE && t_role == Role::Owner) [[likely]]
     {
-        const std::size_t c = (size + GRAIN - 1) / GRAIN;
+        const std::size_t c = FineClassOf(size);
         OwnerLists& t = g_lists;
         if (FreeBlock* b = t.free[c])
         {

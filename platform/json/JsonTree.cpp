@@ -1,24 +1,21 @@
 #include "platform/json/JsonTree.h"
 
+#include "platform/json/JsonScan.h"
+
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace sq
 {
-// Reads as QuickJson reads (the same checks, in the same order), into records. A container's
+// Reads with the same scanner as QuickJson (JsonScan), into records. A container's
 // records are written once it closes: its items wait on a stack until then, so that each
 // container's items lie side by side in the tree.
 class JsonTreeReader
 {
 public:
     JsonTreeReader(JsonTree& tree, int maxDepth)
-        : m_tree(tree), m_text(tree.m_text.data()), m_p(m_text), m_end(m_text + tree.m_text.size()),
+        : m_tree(tree), m_text(tree.m_text.data()), m_scan(m_text, m_text + tree.m_text.size()),
           m_maxDepth(maxDepth)
     {
     }
@@ -28,8 +25,8 @@ public:
         // About one record per eight bytes of the shipped files.
         m_tree.m_values.reserve(m_tree.m_text.size() / 8 + 1);
         if (!Value(0)) return false;
-        SkipSpace();
-        if (m_p != m_end) return false;
+        m_scan.SkipSpace();
+        if (!m_scan.AtEnd()) return false;
         m_tree.m_values.push_back(m_stack.back());
         return true;
     }
@@ -38,38 +35,12 @@ private:
     using Kind = JsonTree::Kind;
     using Record = JsonTree::Value;
 
-    static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-    void SkipSpace()
-    {
-        if (m_p < m_end && !Space(*m_p)) return;
-#ifdef __SSE2__
-        while (m_end - m_p >= 16)
-        {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
-            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
-            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
-            if (other)
-            {
-                m_p += std::countr_zero(other);
-                return;
-            }
-            m_p += 16;
-        }
-#endif
-        while (m_p < m_end && Space(*m_p))
-            ++m_p;
-    }
-
     // Pushes one record on success.
     bool Value(int depth)
     {
-        SkipSpace();
-        if (m_p == m_end) return false;
-        switch (*m_p)
+        m_scan.SkipSpace();
+        if (m_scan.AtEnd()) return false;
+        switch (*m_scan.p)
         {
         case '{':
             return depth <= m_maxDepth && Object(depth + 1);
@@ -90,9 +61,7 @@ private:
 
     bool Literal(std::string_view word, Kind kind, bool boolean)
     {
-        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
-            return false;
-        m_p += word.size();
+        if (!m_scan.Literal(word)) return false;
         Record r;
         r.kind = kind;
         r.boolean = boolean;
@@ -138,254 +107,107 @@ private:
 
     bool Object(int depth)
     {
-        ++m_p;
+        ++m_scan.p;
         const size_t base = m_stack.size();
-        SkipSpace();
-        if (m_p < m_end && *m_p == '}')
+        m_scan.SkipSpace();
+        if (!m_scan.AtEnd() && *m_scan.p == '}')
         {
-            ++m_p;
+            ++m_scan.p;
             Close(base, Kind::Object, 0);
             return true;
         }
-        for (;;)
+        bool done = false;
+        do
         {
-            SkipSpace();
-            if (m_p == m_end || *m_p != '"' || !String()) return false;
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') return false;
-            ++m_p;
+            m_scan.SkipSpace();
+            if (m_scan.AtEnd() || *m_scan.p != '"' || !String()) return false;
+            m_scan.SkipSpace();
+            if (m_scan.AtEnd() || *m_scan.p != ':') return false;
+            ++m_scan.p;
             if (!Value(depth)) return false;
-            SkipSpace();
-            if (m_p == m_end) return false;
-            if (*m_p == ',')
-            {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != '}') return false;
-            ++m_p;
-            const size_t count = (m_stack.size() - base) / 2;
-            if (RepeatsAKey(base, count)) return false;
-            Close(base, Kind::Object, count);
-            return true;
-        }
+        } while (m_scan.Next('}', done));
+        if (!done) return false;
+        const size_t count = (m_stack.size() - base) / 2;
+        if (RepeatsAKey(base, count)) return false;
+        Close(base, Kind::Object, count);
+        return true;
     }
 
     bool Array(int depth)
     {
-        ++m_p;
+        ++m_scan.p;
         const size_t base = m_stack.size();
-        SkipSpace();
-        if (m_p < m_end && *m_p == ']')
+        m_scan.SkipSpace();
+        if (!m_scan.AtEnd() && *m_scan.p == ']')
         {
-            ++m_p;
+            ++m_scan.p;
             Close(base, Kind::Array, 0);
             return true;
         }
-        for (;;)
+        bool done = false;
+        do
         {
             if (!Value(depth)) return false;
-            SkipSpace();
-            if (m_p == m_end) return false;
-            if (*m_p == ',')
-            {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != ']') return false;
-            ++m_p;
-            Close(base, Kind::Array, m_stack.size() - base);
-            return true;
-        }
-    }
-
-    static bool Continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF)
-    {
-        return c >= low && c <= high;
-    }
-
-    size_t Utf8Length(const char* p) const
-    {
-        const size_t left = static_cast<size_t>(m_end - p);
-        const auto at = [p](size_t i) { return static_cast<unsigned char>(p[i]); };
-        const unsigned char c = at(0);
-        if (c >= 0xC2 && c <= 0xDF) return left >= 2 && Continuation(at(1)) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF)
-        {
-            if (left < 3) return 0;
-            const unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-            return Continuation(at(1), low, high) && Continuation(at(2)) ? 3 : 0;
-        }
-        if (c >= 0xF0 && c <= 0xF4)
-        {
-            if (left < 4) return 0;
-            const unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-            return Continuation(at(1), low, high) && Continuation(at(2)) && Continuation(at(3)) ? 4 : 0;
-        }
-        return 0;
+        } while (m_scan.Next(']', done));
+        if (!done) return false;
+        Close(base, Kind::Array, m_stack.size() - base);
+        return true;
     }
 
     // The decoded string is never longer than its source, so it is written over the bytes
-    // already read: `out` trails `m_p`.
+    // already read: `out` trails the scan.
+    struct InPlace
+    {
+        char* out;
+        void Run(const char* from, const char* to)
+        {
+            const size_t n = static_cast<size_t>(to - from);
+            if (out != from) std::memmove(out, from, n);
+            out += n;
+        }
+        void Escaped(char c) { *out++ = c; }
+    };
+
     bool String()
     {
-        ++m_p;
-        char* const start = m_text + (m_p - m_text);
-        char* out = start;
-        const char* run = m_p;
-        const auto flush = [&]
-        {
-            const size_t n = static_cast<size_t>(m_p - run);
-            if (out != run) std::memmove(out, run, n);
-            out += n;
-        };
-        while (m_p < m_end)
-        {
-#ifdef __SSE2__
-            while (m_end - m_p >= 16)
-            {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
-                const __m128i special =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))); // signed: controls and 0x80 up
-                if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special)))
-                {
-                    m_p += std::countr_zero(found);
-                    break;
-                }
-                m_p += 16;
-            }
-            if (m_p == m_end) break;
-#endif
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"')
-            {
-                flush();
-                ++m_p;
-                Record r;
-                r.kind = Kind::String;
-                r.count = static_cast<uint32_t>(out - start);
-                r.at = static_cast<uint32_t>(start - m_text);
-                m_stack.push_back(r);
-                return true;
-            }
-            if (c < 0x20) return false;
-            if (c == '\\')
-            {
-                flush();
-                if (++m_p == m_end) return false;
-                char decoded = 0;
-                switch (*m_p)
-                {
-                case '"':
-                case '\\':
-                case '/':
-                    decoded = *m_p;
-                    break;
-                case 'b':
-                    decoded = '\b';
-                    break;
-                case 'f':
-                    decoded = '\f';
-                    break;
-                case 'n':
-                    decoded = '\n';
-                    break;
-                case 'r':
-                    decoded = '\r';
-                    break;
-                case 't':
-                    decoded = '\t';
-                    break;
-                default:
-                    return false; // \u and its surrogate pairs are the general parser's
-                }
-                *out++ = decoded;
-                run = ++m_p;
-                continue;
-            }
-            if (c < 0x80)
-            {
-                ++m_p;
-                continue;
-            }
-            const size_t length = Utf8Length(m_p);
-            if (length == 0) return false;
-            m_p += length;
-        }
-        return false;
-    }
-
-    static bool Digit(char c)
-    {
-        return c >= '0' && c <= '9';
+        char* const start = m_text + (m_scan.p - m_text) + 1;
+        InPlace sink{start};
+        if (!m_scan.String(sink)) return false;
+        Record r;
+        r.kind = Kind::String;
+        r.count = static_cast<uint32_t>(sink.out - start);
+        r.at = static_cast<uint32_t>(start - m_text);
+        m_stack.push_back(r);
+        return true;
     }
 
     bool Number()
     {
-        const char* start = m_p;
-        const bool negative = *m_p == '-';
-        if (negative) ++m_p;
-        if (m_p == m_end || !Digit(*m_p)) return false;
-        const char* digits = m_p;
-        if (*m_p == '0')
-            ++m_p;
-        else
-            while (m_p < m_end && Digit(*m_p))
-                ++m_p;
-        const char* digitsEnd = m_p;
-        bool integer = true;
-        if (m_p < m_end && *m_p == '.')
-        {
-            integer = false;
-            ++m_p;
-            if (m_p == m_end || !Digit(*m_p)) return false;
-            while (m_p < m_end && Digit(*m_p))
-                ++m_p;
-        }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E'))
-        {
-            integer = false;
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-            if (m_p == m_end || !Digit(*m_p)) return false;
-            while (m_p < m_end && Digit(*m_p))
-                ++m_p;
-        }
+        JsonNumber n;
+        if (!m_scan.Number(n)) return false;
         Record r;
-        if (integer)
+        switch (n.kind)
         {
-            if (digitsEnd - digits > 18) return false;
-            uint64_t value = 0;
-            for (const char* d = digits; d < digitsEnd; ++d)
-                value = value * 10 + static_cast<uint64_t>(*d - '0');
-            if (negative)
-            {
-                r.kind = Kind::Signed;
-                r.signedValue = -static_cast<int64_t>(value);
-            }
-            else
-            {
-                r.kind = Kind::Unsigned;
-                r.unsignedValue = value;
-            }
-            m_stack.push_back(r);
-            return true;
+        case JsonNumber::Kind::Signed:
+            r.kind = Kind::Signed;
+            r.signedValue = n.signedValue;
+            break;
+        case JsonNumber::Kind::Unsigned:
+            r.kind = Kind::Unsigned;
+            r.unsignedValue = n.unsignedValue;
+            break;
+        case JsonNumber::Kind::Double:
+            r.kind = Kind::Double;
+            r.doubleValue = n.doubleValue;
+            break;
         }
-        double value = 0;
-        const std::from_chars_result parsed = std::from_chars(start, m_p, value);
-        if (parsed.ec != std::errc() || parsed.ptr != m_p) return false;
-        r.kind = Kind::Double;
-        r.doubleValue = value;
         m_stack.push_back(r);
         return true;
     }
 
     JsonTree& m_tree;
     char* m_text;
-    const char* m_p;
-    const char* m_end;
+    JsonScan m_scan;
     int m_maxDepth;
     std::vector<Record> m_stack;
 };

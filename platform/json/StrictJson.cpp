@@ -72,7 +72,7 @@ StrictJson::Result<double> StrictJson::Number(const nlohmann::json& value, doubl
 {
     if (!value.is_number()) return Refused<double>(Problem::WrongType, NumberExpected(min, max), value);
     double d = value.get<double>();
-    if (!std::isfinite(d) || !(d >= min && d <= max))
+    if (!NumberInRange(d, min, max))
         return Refused<double>(Problem::OutOfRange, NumberExpected(min, max), value);
     return Accepted(d);
 }

@@ -4,6 +4,7 @@
 // there, so the caller can name file, entry and field in one line. Nothing is thrown and nothing
 // falls back to a default; that is what JsonFields is for.
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -46,6 +47,11 @@ public:
     static Result<int> Int32(const nlohmann::json& value);
     // A scene layer number, 0 to the last layer the physics filters.
     static Result<int> Layer(const nlohmann::json& value);
+    // The rule Number applies to a number's value: finite and within [min, max].
+    static bool NumberInRange(double d, double min = -FLOAT_LIMIT, double max = FLOAT_LIMIT)
+    {
+        return std::isfinite(d) && d >= min && d <= max;
+    }
     static Result<double> Number(const nlohmann::json& value, double min = -FLOAT_LIMIT,
                                  double max = FLOAT_LIMIT);
     static Result<bool> Bool(const nlohmann::json& value);

@@ -193,27 +193,29 @@ const Template* Resources::LoadScene(World& world, const std::string& name)
     return LoadTemplateFile(world, "Scenes/" + name, true);
 }
 
+std::string Resources::ChainRefusal(const std::string& path) const
+{
+    if (std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end())
+        return path + ": template includes itself";
+    // Each template in a chain costs call depth: a chain of thousands must end in an error.
+    if (m_loading.size() >= MAX_TEMPLATE_CHAIN)
+        return path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep";
+    return {};
+}
+
 bool Resources::RefusesNested(const std::string& path) const
 {
     if (m_templates.count(path) || m_failed.count(path)) return false;
-    return m_loading.size() >= MAX_TEMPLATE_CHAIN ||
-           std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end();
+    return !ChainRefusal(path).empty();
 }
 
 const Template* Resources::LoadTemplateFile(World& world, const std::string& path, bool sceneFile)
 {
     if (auto it = m_templates.find(path); it != m_templates.end()) return it->second.get();
     if (m_failed.count(path)) return nullptr;
-    for (const auto& l : m_loading)
-        if (l == path)
-        {
-            Log::Error(path + ": template includes itself");
-            return nullptr;
-        }
-    // Each template in a chain costs call depth: a chain of thousands must end in an error.
-    if (m_loading.size() >= MAX_TEMPLATE_CHAIN)
+    if (std::string refusal = ChainRefusal(path); !refusal.empty())
     {
-        Log::Error(path + ": templates nested more than " + std::to_string(MAX_TEMPLATE_CHAIN) + " deep");
+        Log::Error(refusal);
         return nullptr;
     }
     std::optional<std::string> text = ReadText(path, ".json");

@@ -77,6 +77,9 @@ private:
     const void* LoadAssetOf(std::type_index type, const std::string& path, AssetReader read);
     const Template* LoadTemplateFile(World& world, const std::string& path, bool sceneFile);
     std::shared_ptr<const nlohmann::json> ParsedJsonOf(const std::string& path, std::string text);
+    // The error line a load of `path` now would be refused with for the chain it would join;
+    // empty when the chain takes it.
+    std::string ChainRefusal(const std::string& path) const;
     void ReportError(const std::string& path, const std::string& error);
     // The file resource `path` would be, without looking at the disk; empty when the path is not
     // a plain relative resource path.

@@ -151,9 +151,7 @@ struct TreeDom
     {
         if (!v.IsNumber()) return Refused<double>();
         const double d = v.Number();
-        if (!std::isfinite(d) || !(d >= -StrictJson::FLOAT_LIMIT && d <= StrictJson::FLOAT_LIMIT))
-            return Refused<double>();
-        return Taken(d);
+        return StrictJson::NumberInRange(d) ? Taken(d) : Refused<double>();
     }
     StrictJson::Result<bool> Bool(const Node& v) const
     {
